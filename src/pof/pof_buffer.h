@@ -22,14 +22,17 @@ struct PofBuffer {
     uint32_t pof_pos() const { return static_cast<uint32_t>(bytes.size()); }
 };
 
-// The writes of single values are inline: the tree writer makes millions.
+// The writes of single values are inline and append their bytes in one
+// step: the tree writer makes millions.
 inline void pof_put_u8(PofBuffer& pof, uint8_t value) { pof.bytes.push_back(value); }
 inline void pof_put_u16(PofBuffer& pof, uint16_t value) {
-    pof.bytes.push_back(static_cast<uint8_t>(value));
-    pof.bytes.push_back(static_cast<uint8_t>(value >> 8));
+    const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    pof.bytes.insert(pof.bytes.end(), b, b + 2);
 }
 inline void pof_put_u32(PofBuffer& pof, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) pof.bytes.push_back(static_cast<uint8_t>(value >> shift));
+    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    pof.bytes.insert(pof.bytes.end(), b, b + 4);
 }
 inline void pof_put_i32(PofBuffer& pof, int32_t value) { pof_put_u32(pof, static_cast<uint32_t>(value)); }
 inline void pof_put_f32(PofBuffer& pof, float value) { pof_put_u32(pof, std::bit_cast<uint32_t>(value)); }
