@@ -22,6 +22,12 @@
 
 namespace {
 
+long minor_faults() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_minflt;
+}
+
 long long now_micros() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -45,6 +51,7 @@ int main(int argc, char** argv) {
     static char report_buffer[1 << 16];
     std::setvbuf(report, report_buffer, _IOFBF, sizeof report_buffer);
     try {
+        const long f0 = minor_faults();
         const long long t0 = now_micros();
         const int fd = open(argv[1], O_RDONLY);
         if (fd < 0) fail(argv[1]);
@@ -55,10 +62,12 @@ int main(int argc, char** argv) {
         kf::read_cob_file(cursor, scene, report);
         close(fd);
         const long long t1 = now_micros();
+        const long f1 = minor_faults();
 
         kf::Model model;
         kf::build_model(scene, model, report);
         const long long t2 = now_micros();
+        const long f2 = minor_faults();
 
         char temp[] = ".stage_times-XXXXXX";
         const int out = mkstemp(temp);
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
         });
         std::fflush(report);
         const long long t3 = now_micros();
+        const long f3 = minor_faults();
         if (fsync(out) != 0) fail("fsync");
         const long long t4 = now_micros();
         close(out);
@@ -79,8 +89,8 @@ int main(int argc, char** argv) {
 
         rusage use{};
         getrusage(RUSAGE_SELF, &use);
-        std::printf("%lld %lld %lld %lld %lld %lld %ld %ld\n", t1 - t0, t2 - t1, t3 - t2 - writing, writing, t4 - t3,
-                    t5 - t4, use.ru_maxrss, use.ru_minflt);
+        std::printf("%lld %lld %lld %lld %lld %lld %ld %ld %ld %ld %ld %ld\n", t1 - t0, t2 - t1, t3 - t2 - writing, writing,
+                    t4 - t3, t5 - t4, use.ru_maxrss, use.ru_minflt, f0, f1 - f0, f2 - f1, f3 - f2);
     } catch (const kf::Fatal& e) {
         std::fprintf(stderr, "stage_times: %s\n", e.what());
         return 1;

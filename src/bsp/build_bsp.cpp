@@ -31,6 +31,14 @@ struct Tree {
     std::vector<uint8_t> merged; // 1 when `corners` stands for them
     std::vector<uint32_t> polys; // local numbers of the nodes' polygons, in index order per node
 
+    void reserve(size_t n) {
+        id.reserve(n);
+        center.reserve(n);
+        corners.reserve(n);
+        merged.reserve(n);
+        polys.reserve(n);
+    }
+
     void add(uint32_t poly) {
         const ModelPoly& p = model.model_poly[poly];
         Bounds b;
@@ -162,7 +170,9 @@ void patch_list_offset(Tree& tree, const Node& node, uint32_t field) {
 // (each an empty list).
 void build_bsp(PofBuffer& pof, const Slots& slots, const Model& model, vec3 min, vec3 max, int32_t segment) {
     Tree tree{pof, slots, model, {}, {}, {}, {}, {}};
-    for (uint32_t p : slots.segment_polys(segment))
+    const std::span<const uint32_t> own = slots.segment_polys(segment);
+    tree.reserve(own.size());
+    for (uint32_t p : own)
         if (in_box(model.model_poly[p].center, min, max)) tree.add(p);
 
     std::vector<Node> stack;

@@ -56,12 +56,13 @@ void write_defpoints(PofBuffer& pof, Slots& slots, const Model& model, int32_t s
     std::fprintf(out, " doing 1: n_norms = %d\n", n_norms);
 
     const int32_t padded = (n_verts + 3) / 4 * 4;
-    uint32_t start = pof_begin_op(pof, OP_DEFPOINTS);
-    pof_put_i32(pof, n_verts);
-    pof_put_i32(pof, n_norms);
-    pof_put_i32(pof, static_cast<int32_t>(DEFPOINTS_NORMAL_COUNTS) + padded);
-    for (uint32_t i : own) pof_put_u8(pof, static_cast<uint8_t>(model.vertex[i].n_norms));
-    for (int32_t i = n_verts; i < padded; ++i) pof_put_u8(pof, 0);
+    const uint32_t points = DEFPOINTS_NORMAL_COUNTS + static_cast<uint32_t>(padded);
+    PofBlock op = pof_put_op(pof, OP_DEFPOINTS, points + VEC3_SIZE * static_cast<uint32_t>(n_verts + n_norms));
+    op.i32(n_verts);
+    op.i32(n_norms);
+    op.u32(points);
+    for (uint32_t i : own) op.u8(static_cast<uint8_t>(model.vertex[i].n_norms));
+    for (int32_t i = n_verts; i < padded; ++i) op.u8(0);
 
     // Each vertex's normals follow those of every lower-numbered vertex in
     // the normal table, whatever their segment.
@@ -69,14 +70,13 @@ void write_defpoints(PofBuffer& pof, Slots& slots, const Model& model, int32_t s
     slots.next_normal_slot = 0;
     for (uint32_t i : own) {
         const ModelVertex& v = model.vertex[i];
-        pof_put_vec3(pof, v.position);
+        op.point(v.position);
         slots.vertex_slot[i] = slots.next_vertex_slot++;
         for (uint32_t k = slots.first_normal[i]; k < slots.first_normal[i] + v.n_norms; ++k) {
-            pof_put_vec3(pof, model.model_normal[k]);
+            op.point(model.model_normal[k]);
             slots.normal_slot[k] = slots.next_normal_slot++;
         }
     }
-    pof_end_op(pof, start);
 }
 
 } // namespace kf

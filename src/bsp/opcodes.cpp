@@ -29,46 +29,46 @@ vec3 root_box_max(vec3 max) {
     return {above(w.x, max.x), above(w.y, max.y), above(w.z, max.z)};
 }
 
+// The end of a list: an opcode head whose size field holds 0.
 void write_eof(PofBuffer& pof) {
-    pof_put_i32(pof, OP_EOF);
-    pof_put_i32(pof, 0);
+    PofBlock op = pof_put_block(pof, OP_HEAD_SIZE);
+    op.i32(OP_EOF);
+    op.i32(0);
 }
 
 void write_poly_op(PofBuffer& pof, const Slots& slots, const Model& model, uint32_t poly) {
     const ModelPoly& p = model.model_poly[poly];
     const bool textured = p.type != POLY_FLAT;
-    uint32_t start = pof_begin_op(pof, textured ? OP_TMAPPOLY : OP_FLATPOLY);
-    pof_put_vec3(pof, p.normal);
-    pof_put_vec3(pof, p.center);
-    pof_put_f32(pof, p.radius);
-    pof_put_i32(pof, static_cast<int32_t>(p.n_points));
-    pof_put_i32(pof, p.color_or_texture);
+    const uint32_t size = POLY_CORNERS + p.n_points * (textured ? TMAP_CORNER_SIZE : FLAT_CORNER_SIZE);
+    PofBlock op = pof_put_op(pof, textured ? OP_TMAPPOLY : OP_FLATPOLY, size);
+    op.point(p.normal);
+    op.point(p.center);
+    op.f32(p.radius);
+    op.i32(static_cast<int32_t>(p.n_points));
+    op.i32(p.color_or_texture);
     for (const ModelCorner& c : model.corners(p)) {
-        pof_put_u16(pof, slots.vertex_slot[c.vertex]);
-        pof_put_u16(pof, slots.normal_slot[c.normal_index]);
+        op.u16(slots.vertex_slot[c.vertex]);
+        op.u16(slots.normal_slot[c.normal_index]);
         if (textured) {
-            pof_put_f32(pof, c.u);
-            pof_put_f32(pof, c.v);
+            op.f32(c.u);
+            op.f32(c.v);
         }
     }
-    pof_end_op(pof, start);
 }
 
 void write_sortnorm(PofBuffer& pof, vec3 normal, vec3 point, vec3 min, vec3 max) {
-    uint32_t start = pof_begin_op(pof, OP_SORTNORM);
-    pof_put_vec3(pof, normal);
-    pof_put_vec3(pof, point);
-    for (int i = 0; i < 6; ++i) pof_put_i32(pof, 0); // reserved, then the five list offsets
-    pof_put_vec3(pof, min);
-    pof_put_vec3(pof, max);
-    pof_end_op(pof, start);
+    PofBlock op = pof_put_op(pof, OP_SORTNORM, SORTNORM_SIZE);
+    op.point(normal);
+    op.point(point);
+    for (int i = 0; i < 6; ++i) op.i32(0); // reserved, then the five list offsets
+    op.point(min);
+    op.point(max);
 }
 
 void write_boundbox(PofBuffer& pof, vec3 min, vec3 max) {
-    uint32_t start = pof_begin_op(pof, OP_BOUNDBOX);
-    pof_put_vec3(pof, widen_min(min));
-    pof_put_vec3(pof, widen_max(max));
-    pof_end_op(pof, start);
+    PofBlock op = pof_put_op(pof, OP_BOUNDBOX, BOUNDBOX_SIZE);
+    op.point(widen_min(min));
+    op.point(widen_max(max));
 }
 
 } // namespace kf

@@ -17,12 +17,13 @@ Cursor Cursor::over_file(int fd, size_t size) {
     return c;
 }
 
-void Cursor::need(size_t n) {
+void Cursor::check_and_fetch(size_t n) {
     if (limit != SIZE_MAX && (pos > limit || limit - pos < n))
         throw Fatal(std::string(" Error: ") + chunk + " data runs past the end of its chunk");
     const size_t size = end == SIZE_MAX ? data.size() : end;
     if (pos > size || size - pos < n) throw Fatal(" Error: unexpected end of the input file");
     if (pos < base || pos - base > data.size() || data.size() - (pos - base) < n) fetch(n);
+    clear_end = std::min({limit, size, base + data.size()});
 }
 
 // Reads the window afresh from the file, starting at pos and holding at
@@ -48,37 +49,14 @@ void Cursor::bytes(void* out, size_t n) {
     pos += n;
 }
 
-uint8_t Cursor::u8() {
-    need(1);
-    const uint8_t v = *at();
-    ++pos;
-    return v;
-}
-
-uint16_t Cursor::u16() {
-    need(2);
-    const uint16_t v = le_u16(at());
-    pos += 2;
-    return v;
-}
-
-uint32_t Cursor::u32() {
-    need(4);
-    const uint32_t v = le_u32(at());
-    pos += 4;
-    return v;
-}
-
 uint16_t Cursor::u16_overhanging_end() {
     const size_t chunk_end = limit;
     if (limit != SIZE_MAX) ++limit;
+    clear_end = 0;
     const uint16_t v = u16();
     limit = chunk_end;
+    clear_end = 0;
     return v;
 }
-
-int32_t Cursor::i32() { return static_cast<int32_t>(u32()); }
-
-float Cursor::f32() { return std::bit_cast<float>(u32()); }
 
 } // namespace kf

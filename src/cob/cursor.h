@@ -1,8 +1,11 @@
 // A bounds-checked reading position over the bytes of the input file.
 #pragma once
 
+#include "bytes.h"
 #include "keelforge.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,28 +42,52 @@ struct Cursor {
     void enter_chunk(size_t chunk_end, const char* tag) {
         limit = chunk_end;
         chunk = tag;
+        clear_end = 0;
     }
     void leave_chunk() {
         limit = SIZE_MAX;
         chunk = "";
+        clear_end = 0;
     }
 
     // Throws when n more bytes would pass the chunk's end or the end of the
-    // input; otherwise makes sure they are at hand.
-    void need(size_t n);
+    // input; otherwise makes sure they are at hand. Most reads lie inside
+    // what the last check cleared and cost one comparison.
+    void need(size_t n) {
+        if (pos >= base && pos <= clear_end && clear_end - pos >= n) return;
+        check_and_fetch(n);
+    }
 
-    uint8_t u8();
-    uint16_t u16();
-    uint32_t u32();
-    int32_t i32();
-    float f32();
+    uint8_t u8() {
+        need(1);
+        return data[pos++ - base];
+    }
+    uint16_t u16() {
+        need(2);
+        const uint16_t v = le_u16(at());
+        pos += 2;
+        return v;
+    }
+    uint32_t u32() {
+        need(4);
+        const uint32_t v = le_u32(at());
+        pos += 4;
+        return v;
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    float f32() { return std::bit_cast<float>(u32()); }
     // A uint16 that may start on the chunk's last byte and so end one byte
     // past it, as a Mat1 sub-chunk marker may.
     uint16_t u16_overhanging_end();
     void bytes(void* out, size_t n);
 
 private:
+    // Offsets base .. clear_end are at hand and inside both the chunk and the
+    // input: the end of the window, the chunk or the input, whichever is first.
+    size_t clear_end = 0;
+
     const uint8_t* at() const { return data.data() + (pos - base); }
+    void check_and_fetch(size_t n);
     void fetch(size_t n);
 };
 

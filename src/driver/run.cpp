@@ -46,12 +46,13 @@ int run(const std::vector<std::string>& args, FILE* out, const std::string& outp
     std::fprintf(out, " %s", banner);
     std::fprintf(out, " Processing %s\n\n", path.c_str());
 
-    Scene scene;
-    read_input(in.get(), scene, out);
-    in.reset(); // the input is closed before the model is built
-
     Model model;
-    build_model(scene, model, out);
+    {
+        Scene scene;
+        read_input(in.get(), scene, out);
+        in.reset(); // the input is closed before the model is built
+        build_model(scene, model, out);
+    } // the writer needs the model only: the scene's memory serves it
     write_pof_file(model, out, output);
     std::fprintf(out, "\n Done...\n");
     return 0;

@@ -81,14 +81,16 @@ void polygon_centers(Model& model) {
         const double n = static_cast<double>(poly.n_points);
         poly.center = {static_cast<float>(sx / n), static_cast<float>(sy / n), static_cast<float>(sz / n)};
 
-        double radius = 0.0;
+        // The farthest corner by squared distance, then one square root: the
+        // root is monotonic, so this is the largest of the corners' roots.
+        double radius2 = 0.0;
         for (const ModelCorner& c : model.corners(poly)) {
             const vec3& p = model.vertex[c.vertex].position;
             double dx = d(p.x) - d(poly.center.x), dy = d(p.y) - d(poly.center.y), dz = d(p.z) - d(poly.center.z);
-            double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (r > radius) radius = r;
+            double r2 = dx * dx + dy * dy + dz * dz;
+            if (r2 > radius2) radius2 = r2;
         }
-        poly.radius = static_cast<float>(radius);
+        poly.radius = static_cast<float>(std::sqrt(radius2));
     }
 }
 

@@ -22,18 +22,55 @@ struct PofBuffer {
     uint32_t pof_pos() const { return static_cast<uint32_t>(bytes.size()); }
 };
 
-// The writes of single values are inline and append their bytes in one
-// step: the tree writer makes millions.
+// A record of known size that the buffer has made room for, filled value
+// after value through a plain pointer: the buffer grows once per record
+// instead of once per value, for the opcodes the tree writer makes by the
+// thousand. The values land exactly as the single-value writes put them.
+struct PofBlock {
+    uint8_t* at;
+
+    void u8(uint8_t value) { *at++ = value; }
+    void u16(uint16_t value) {
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(value >> 8);
+        at += 2;
+    }
+    void u32(uint32_t value) {
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(value >> 8);
+        at[2] = static_cast<uint8_t>(value >> 16);
+        at[3] = static_cast<uint8_t>(value >> 24);
+        at += 4;
+    }
+    void i32(int32_t value) { u32(static_cast<uint32_t>(value)); }
+    void f32(float value) { u32(std::bit_cast<uint32_t>(value)); }
+    void point(const vec3& v) {
+        f32(v.x);
+        f32(v.y);
+        f32(v.z);
+    }
+};
+
+// Appends n bytes (zero until filled) and returns the writer that fills them.
+inline PofBlock pof_put_block(PofBuffer& pof, size_t n) {
+    const size_t start = pof.bytes.size();
+    pof.bytes.resize(start + n);
+    return {pof.bytes.data() + start};
+}
+
+// An opcode of known size, head included: writes its head with the size
+// and returns the writer for the size - OP_HEAD_SIZE bytes of its body.
+inline PofBlock pof_put_op(PofBuffer& pof, int32_t opcode, uint32_t size) {
+    PofBlock block = pof_put_block(pof, size);
+    block.i32(opcode);
+    block.u32(size);
+    return block;
+}
+
+// The writes of single values.
 inline void pof_put_u8(PofBuffer& pof, uint8_t value) { pof.bytes.push_back(value); }
-inline void pof_put_u16(PofBuffer& pof, uint16_t value) {
-    const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    pof.bytes.insert(pof.bytes.end(), b, b + 2);
-}
-inline void pof_put_u32(PofBuffer& pof, uint32_t value) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    pof.bytes.insert(pof.bytes.end(), b, b + 4);
-}
+inline void pof_put_u16(PofBuffer& pof, uint16_t value) { pof_put_block(pof, 2).u16(value); }
+inline void pof_put_u32(PofBuffer& pof, uint32_t value) { pof_put_block(pof, 4).u32(value); }
 inline void pof_put_i32(PofBuffer& pof, int32_t value) { pof_put_u32(pof, static_cast<uint32_t>(value)); }
 inline void pof_put_f32(PofBuffer& pof, float value) { pof_put_u32(pof, std::bit_cast<uint32_t>(value)); }
 inline void pof_put_vec3(PofBuffer& pof, const vec3& v) {
