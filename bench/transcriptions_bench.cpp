@@ -110,7 +110,7 @@ struct Trees {
     std::vector<uint8_t> build(Builder builder, const kf::Model& model) const {
         kf::PofBuffer pof;
         for (const Root& r : roots) builder(pof, slots, model, r.min, r.max, r.segment);
-        return std::move(pof.bytes);
+        return pof.bytes();
     }
 };
 

@@ -25,9 +25,9 @@ void assemble_pof(const Model& model, FILE* out, const PofSink& emit);
 
 // assemble_pof into a temporary file in the same folder as `path`, which
 // replaces `path` by rename once it is complete and synced, so a failed run
-// never leaves a partial file. The report is the same as when the file is
-// written after it: a file that cannot be written is reported (Fatal) once
-// the model is laid out.
+// never leaves a partial file (see OutputFile). The report is the same as
+// when the file is written after it: a file that cannot be written is
+// reported (Fatal) once the model is laid out.
 void write_pof_file(const Model& model, FILE* out, const std::string& path = "test.pof");
 
 // Writes `bytes` to `path` atomically; throws Fatal on any failure.

@@ -1,6 +1,7 @@
 #include "pof/pof_buffer.h"
 
 #include <bit>
+#include <cstring>
 
 namespace kf {
 
@@ -15,7 +16,17 @@ void store_u32(uint8_t* at, uint32_t v) {
 
 } // namespace
 
-void pof_put_chars(PofBuffer& pof, std::string_view text) { pof.bytes.insert(pof.bytes.end(), text.begin(), text.end()); }
+void PofBuffer::reserve(size_t n) {
+    if (n <= capacity) return;
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(n);
+    if (size != 0) std::memcpy(bigger.get(), data.get(), size);
+    data = std::move(bigger);
+    capacity = n;
+}
+
+void pof_put_chars(PofBuffer& pof, std::string_view text) {
+    if (!text.empty()) std::memcpy(pof_put_block(pof, text.size()).at, text.data(), text.size());
+}
 
 void pof_put_text(PofBuffer& pof, std::string_view text) {
     pof_put_i32(pof, static_cast<int32_t>(text.size()));
@@ -23,11 +34,11 @@ void pof_put_text(PofBuffer& pof, std::string_view text) {
 }
 
 void pof_patch_i32(PofBuffer& pof, uint32_t offset, int32_t value) {
-    store_u32(pof.bytes.data() + offset, static_cast<uint32_t>(value));
+    store_u32(pof.data.get() + offset, static_cast<uint32_t>(value));
 }
 
 void pof_patch_f32(PofBuffer& pof, uint32_t offset, float value) {
-    store_u32(pof.bytes.data() + offset, std::bit_cast<uint32_t>(value));
+    store_u32(pof.data.get() + offset, std::bit_cast<uint32_t>(value));
 }
 
 uint32_t pof_begin_chunk(PofBuffer& pof, uint32_t id) {

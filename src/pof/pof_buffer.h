@@ -4,8 +4,12 @@
 #include "keelforge.h"
 #include "pof/format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,11 +19,19 @@ namespace kf {
 constexpr uint32_t SIZE_PLACEHOLDER = 0x01234567;
 
 // Bytes of the file so far; pof_pos is their count. The buffer grows as
-// needed, so any model fits.
+// needed, so any model fits; room it makes is filled by the writes, never
+// cleared first.
 struct PofBuffer {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    size_t capacity = 0;
 
-    uint32_t pof_pos() const { return static_cast<uint32_t>(bytes.size()); }
+    uint32_t pof_pos() const { return static_cast<uint32_t>(size); }
+    // The bytes written, for the file; a copy of them, for a test to compare.
+    std::span<const uint8_t> view() const { return {data.get(), size}; }
+    std::vector<uint8_t> bytes() const { return {data.get(), data.get() + size}; }
+    void reserve(size_t n);
+    void clear() { size = 0; }
 };
 
 // A record of known size that the buffer has made room for, filled value
@@ -30,16 +42,25 @@ struct PofBlock {
     uint8_t* at;
 
     void u8(uint8_t value) { *at++ = value; }
+    // On a little-endian machine a value's own bytes are the file's.
     void u16(uint16_t value) {
-        at[0] = static_cast<uint8_t>(value);
-        at[1] = static_cast<uint8_t>(value >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &value, 2);
+        } else {
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+        }
         at += 2;
     }
     void u32(uint32_t value) {
-        at[0] = static_cast<uint8_t>(value);
-        at[1] = static_cast<uint8_t>(value >> 8);
-        at[2] = static_cast<uint8_t>(value >> 16);
-        at[3] = static_cast<uint8_t>(value >> 24);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &value, 4);
+        } else {
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+            at[2] = static_cast<uint8_t>(value >> 16);
+            at[3] = static_cast<uint8_t>(value >> 24);
+        }
         at += 4;
     }
     void i32(int32_t value) { u32(static_cast<uint32_t>(value)); }
@@ -51,11 +72,12 @@ struct PofBlock {
     }
 };
 
-// Appends n bytes (zero until filled) and returns the writer that fills them.
+// Appends n bytes, to be filled at once, and returns the writer that fills them.
 inline PofBlock pof_put_block(PofBuffer& pof, size_t n) {
-    const size_t start = pof.bytes.size();
-    pof.bytes.resize(start + n);
-    return {pof.bytes.data() + start};
+    if (pof.capacity - pof.size < n) pof.reserve(std::max(2 * pof.capacity, pof.size + n));
+    uint8_t* at = pof.data.get() + pof.size;
+    pof.size += n;
+    return {at};
 }
 
 // An opcode of known size, head included: writes its head with the size
@@ -68,7 +90,7 @@ inline PofBlock pof_put_op(PofBuffer& pof, int32_t opcode, uint32_t size) {
 }
 
 // The writes of single values.
-inline void pof_put_u8(PofBuffer& pof, uint8_t value) { pof.bytes.push_back(value); }
+inline void pof_put_u8(PofBuffer& pof, uint8_t value) { pof_put_block(pof, 1).u8(value); }
 inline void pof_put_u16(PofBuffer& pof, uint16_t value) { pof_put_block(pof, 2).u16(value); }
 inline void pof_put_u32(PofBuffer& pof, uint32_t value) { pof_put_block(pof, 4).u32(value); }
 inline void pof_put_i32(PofBuffer& pof, int32_t value) { pof_put_u32(pof, static_cast<uint32_t>(value)); }

@@ -1,10 +1,6 @@
 #include "pof/pof.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "pof/output_file.h"
 
 namespace kf {
 
@@ -34,13 +30,13 @@ void assemble_pof(const Model& model, FILE* out, const PofSink& emit) {
     std::fprintf(out, " chunknum = %d\n", static_cast<int>(model.chunknum));
 
     PofBuffer pof;
-    pof.bytes.reserve(pof_size_bound(model));
+    pof.reserve(pof_size_bound(model));
     // Every offset the file stores counts within its own chunk, so the
     // buffer can start afresh after each one.
     auto chunk_done = [&] {
         if (!emit) return;
-        emit(pof.bytes);
-        pof.bytes.clear();
+        emit(pof.view());
+        pof.clear();
     };
     Slots slots(model);
     pof_put_u32(pof, POF_MAGIC);
@@ -61,92 +57,22 @@ void assemble_pof(const Model& model, FILE* out, const PofSink& emit) {
 std::vector<uint8_t> assemble_pof(const Model& model, FILE* out) {
     std::vector<uint8_t> file;
     file.reserve(pof_size_bound(model));
-    assemble_pof(model, out, [&](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); });
+    assemble_pof(model, out, [&](std::span<const uint8_t> chunk) { file.insert(file.end(), chunk.begin(), chunk.end()); });
     return file;
 }
 
-namespace {
-
-// The output on its way: a temporary file beside the target that takes the
-// bytes as they come. The first failure is kept (err) and reported when the
-// file is finished, so the report reads as if the file were written at the end.
-struct PendingFile {
-    std::string path, temp;
-    int fd = -1;
-    int err = 0;
-
-    void fail() {
-        if (err == 0) err = errno != 0 ? errno : EIO;
-    }
-};
-
-PendingFile begin_file(const std::string& path) {
-    PendingFile f;
-    f.path = path;
-    std::string folder = ".";
-    if (auto slash = path.find_last_of('/'); slash != std::string::npos) folder = path.substr(0, slash + 1);
-    f.temp = (folder == "." ? std::string() : folder) + ".keelforge-XXXXXX";
-    f.fd = mkstemp(f.temp.data());
-    if (f.fd < 0) {
-        f.fail();
-        f.temp.clear(); // nothing was created
-        return f;
-    }
-    // The file gets the permissions a plainly created file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(f.fd, 0666 & ~mask) != 0) f.fail();
-    return f;
-}
-
-void append(PendingFile& f, std::span<const uint8_t> bytes) {
-    while (f.err == 0 && !bytes.empty()) {
-        const ssize_t n = write(f.fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            f.fail();
-            break;
-        }
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-}
-
-void abandon(PendingFile& f) {
-    if (f.fd < 0) return;
-    close(f.fd);
-    std::remove(f.temp.c_str());
-    f.fd = -1;
-}
-
-// Syncs and renames the file into place, or removes it and throws the first failure.
-void finish(PendingFile& f) {
-    if (f.err == 0 && fsync(f.fd) != 0) f.fail();
-    if (f.fd >= 0 && close(f.fd) != 0) f.fail();
-    f.fd = -1;
-    if (f.err == 0 && std::rename(f.temp.c_str(), f.path.c_str()) != 0) f.fail();
-    if (f.err != 0) {
-        if (!f.temp.empty()) std::remove(f.temp.c_str());
-        throw Fatal(" Error: cannot write " + f.path + ": " + std::strerror(f.err));
-    }
-}
-
-} // namespace
-
 void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    PendingFile f = begin_file(path);
-    append(f, bytes);
-    finish(f);
+    OutputFile f;
+    open_output(f, path);
+    write_output(f, bytes);
+    commit_output(f);
 }
 
 void write_pof_file(const Model& model, FILE* out, const std::string& path) {
-    PendingFile f = begin_file(path);
-    try {
-        assemble_pof(model, out, [&](std::span<const uint8_t> bytes) { append(f, bytes); });
-    } catch (...) {
-        abandon(f);
-        throw;
-    }
-    finish(f);
+    OutputFile f;
+    open_output(f, path);
+    assemble_pof(model, out, [&](std::span<const uint8_t> chunk) { write_output(f, chunk); });
+    commit_output(f);
 }
 
 } // namespace kf

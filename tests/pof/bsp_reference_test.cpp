@@ -150,11 +150,11 @@ TEST(BspReference, FastBuilderMatchesThePlainOneOnGeneratedModels) {
                 kf::build_bsp(fast, slots, model, lo, hi, s);
                 plain_bsp(plain, slots, model, lo, hi, s);
                 ++compared;
-                if (plain.bytes.size() >= 4 && i32_at(plain.bytes, 0) == kf::OP_SORTNORM) ++inner_roots;
-                ASSERT_TRUE(fast.bytes == plain.bytes)
-                    << "seed " << seed << ", segment " << s << ", round " << round << ": " << fast.bytes.size()
-                    << " vs " << plain.bytes.size() << " bytes, first difference at byte "
-                    << first_difference(fast.bytes, plain.bytes);
+                if (plain.bytes().size() >= 4 && i32_at(plain.bytes(), 0) == kf::OP_SORTNORM) ++inner_roots;
+                ASSERT_TRUE(fast.bytes() == plain.bytes())
+                    << "seed " << seed << ", segment " << s << ", round " << round << ": " << fast.bytes().size()
+                    << " vs " << plain.bytes().size() << " bytes, first difference at byte "
+                    << first_difference(fast.bytes(), plain.bytes());
             }
         }
     }

@@ -24,7 +24,7 @@ Bytes tree(const kf::Model& model, kf::vec3 min, kf::vec3 max, int32_t segment =
     assign_slots(slots, model, segment);
     kf::PofBuffer pof;
     kf::build_bsp(pof, slots, model, min, max, segment);
-    return pof.bytes;
+    return pof.bytes();
 }
 
 // The segment box widened by the margin, as the subobject writer passes it
@@ -290,10 +290,10 @@ TEST(Bsp, DeepTreeDoesNotExhaustTheStack) {
     kf::PofBuffer fast, plain;
     on_small_stack(64 * 1024, [&] { kf::build_bsp(fast, slots, mk.model, {0, 0, 0}, {big, big, big}, 0); });
     plain_bsp(plain, slots, mk.model, {0, 0, 0}, {big, big, big}, 0);
-    EXPECT_TRUE(fast.bytes == plain.bytes);
+    EXPECT_TRUE(fast.bytes() == plain.bytes());
 
     // Follow the back lists down: one node per polygon but the last.
-    const Bytes& b = fast.bytes;
+    const Bytes& b = fast.bytes();
     size_t at = 0, depth = 0;
     while (i32_at(b, at) == kf::OP_SORTNORM) {
         ++depth;

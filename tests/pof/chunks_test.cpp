@@ -46,7 +46,7 @@ Bytes assemble(const kf::Model& model) {
 Bytes hdr2(const kf::Model& model) {
     kf::PofBuffer pof;
     kf::write_hdr2_chunk(pof, model);
-    return pof.bytes;
+    return pof.bytes();
 }
 
 float length(V p) {
@@ -168,7 +168,7 @@ TEST(Txtr, ChunkListsEveryPathCutOnItsOwn) {
     model.texture_name = {"D:\\a\\wood.bmp", "D:\\b\\wood.tga", "stone.tga", "D:\\x\\.bmp"};
     kf::PofBuffer pof;
     kf::write_txtr_chunk(pof, model);
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), 8u + 4 + 8 + 8 + 9 + 4);
     EXPECT_EQ(chars_at(b, 0, 4), "TXTR");
     EXPECT_EQ(i32_at(b, 4), 33);
@@ -180,7 +180,7 @@ TEST(Txtr, ChunkListsEveryPathCutOnItsOwn) {
 
     kf::PofBuffer none;
     kf::write_txtr_chunk(none, kf::Model{});
-    EXPECT_TRUE(none.bytes.empty());
+    EXPECT_TRUE(none.bytes().empty());
 }
 
 TEST(Obj2, LayoutOfOneSubobject) {
@@ -193,7 +193,7 @@ TEST(Obj2, LayoutOfOneSubobject) {
     Report report;
     kf::PofBuffer pof;
     kf::write_obj2_chunk(pof, slots, mk.model, 0, report);
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     EXPECT_EQ(report.text(), " doing 1: Segment = 0\n doing 1: n_verts = 2\n doing 1: n_norms = 2\n");
 
     const size_t body = 8;
@@ -310,7 +310,7 @@ TEST(Shld, TetrahedronNeighboursAreTheOtherThreeFaces) {
     kf::write_shld_chunk(pof, slots, t.mk.model, report);
     EXPECT_EQ(report.text(), " Shield: Segment = 1\n Shield: n_verts = 4\n Shield: n_faces = 4\n");
 
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), 8u + 8 + 12 * 4 + 36 * 4);
     EXPECT_EQ(chars_at(b, 0, 4), "SHLD");
     EXPECT_EQ(i32_at(b, 4), 200);
@@ -362,7 +362,7 @@ TEST(Shld, NeighbourCases) {
         const size_t faces = 8 + 4 + 12 * 6 + 4;
         for (size_t f = 0; f < c.neighbours.size(); ++f)
             for (size_t e = 0; e < 3; ++e)
-                EXPECT_EQ(i32_at(pof.bytes, faces + 36 * f + 24 + 4 * e), c.neighbours[f][e])
+                EXPECT_EQ(i32_at(pof.bytes(), faces + 36 * f + 24 + 4 * e), c.neighbours[f][e])
                     << "face " << f << " edge " << e;
     }
 }
@@ -402,7 +402,7 @@ TEST(Shld, ErrorsAndTheirOrder) {
         if (!c.message) {
             kf::write_shld_chunk(pof, slots, mk.model, report);
             EXPECT_EQ(report.text(), head + " Shield: n_faces = 500\n");
-            EXPECT_EQ(pof.bytes.size(), 8u + 4 + 48 + 4 + 36 * 500);
+            EXPECT_EQ(pof.bytes().size(), 8u + 4 + 48 + 4 + 36 * 500);
             continue;
         }
         try {
@@ -413,7 +413,7 @@ TEST(Shld, ErrorsAndTheirOrder) {
             EXPECT_EQ(e.status(), 1);
         }
         EXPECT_EQ(report.text(), head);
-        EXPECT_TRUE(pof.bytes.empty());
+        EXPECT_TRUE(pof.bytes().empty());
     }
 }
 
@@ -447,20 +447,21 @@ TEST(Shld, ForeignCornerAndEmptyShield) {
     Report report;
     kf::PofBuffer pof;
     kf::write_shld_chunk(pof, slots, bare.model, report);
-    ASSERT_EQ(pof.bytes.size(), 8u + 4 + 12 + 4);
-    EXPECT_EQ(i32_at(pof.bytes, 4), 20);
-    EXPECT_EQ(i32_at(pof.bytes, 24), 0);
+    ASSERT_EQ(pof.bytes().size(), 8u + 4 + 12 + 4);
+    EXPECT_EQ(i32_at(pof.bytes(), 4), 20);
+    EXPECT_EQ(i32_at(pof.bytes(), 24), 0);
 }
 
 TEST(Pinf, HoldsTheBannerAndEndsTheFile) {
     kf::PofBuffer pof;
     kf::write_pinf_chunk(pof);
     const std::string banner = kf::banner;
-    ASSERT_EQ(pof.bytes.size(), 8 + banner.size());
-    EXPECT_EQ(chars_at(pof.bytes, 0, 4), "PINF");
-    EXPECT_EQ(static_cast<size_t>(i32_at(pof.bytes, 4)), banner.size());
-    EXPECT_EQ(chars_at(pof.bytes, 8, banner.size()), banner);
-    EXPECT_EQ(pof.bytes.back(), '\n');
+    const Bytes b = pof.bytes();
+    ASSERT_EQ(b.size(), 8 + banner.size());
+    EXPECT_EQ(chars_at(b, 0, 4), "PINF");
+    EXPECT_EQ(static_cast<size_t>(i32_at(b, 4)), banner.size());
+    EXPECT_EQ(chars_at(b, 8, banner.size()), banner);
+    EXPECT_EQ(b.back(), '\n');
 }
 
 struct OrderCase {

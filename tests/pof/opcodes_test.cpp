@@ -8,7 +8,7 @@ using namespace kfp;
 TEST(Opcodes, EofIsEightZeroBytes) {
     kf::PofBuffer pof;
     kf::write_eof(pof);
-    EXPECT_EQ(pof.bytes, Bytes(8, 0));
+    EXPECT_EQ(pof.bytes(), Bytes(8, 0));
 }
 
 struct PolySize {
@@ -39,7 +39,7 @@ TEST_P(PolyOpSize, HeaderFieldsAndSize) {
 
     kf::PofBuffer pof;
     kf::write_poly_op(pof, slots, mk.model, 0);
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), static_cast<size_t>(c.size));
     EXPECT_EQ(i32_at(b, 0), c.type == kf::POLY_FLAT ? kf::OP_FLATPOLY : kf::OP_TMAPPOLY);
     EXPECT_EQ(i32_at(b, 4), c.size);
@@ -63,7 +63,7 @@ TEST(Opcodes, FlatColourBytesAreRedGreenBlueZero) {
     kf::Slots slots(mk.model);
     kf::PofBuffer pof;
     kf::write_poly_op(pof, slots, mk.model, 0);
-    EXPECT_EQ(chars_at(pof.bytes, 40, 4), std::string("\xFF\x80\x00\x00", 4));
+    EXPECT_EQ(chars_at(pof.bytes(), 40, 4), std::string("\xFF\x80\x00\x00", 4));
 }
 
 // Two segments whose vertices interleave in model order, with different
@@ -96,7 +96,7 @@ TEST(Defpoints, InterleavedSegmentsNumberTheirOwnSlots) {
     EXPECT_EQ(report.text(), " doing 1: Segment = 0\n doing 1: n_verts = 2\n doing 1: n_norms = 3\n"
                              " doing 1: Segment = 1\n doing 1: n_verts = 3\n doing 1: n_norms = 5\n");
 
-    const Bytes& b = second.bytes;
+    const Bytes& b = second.bytes();
     ASSERT_EQ(b.size(), 24u + 12 * (3 + 5));
     EXPECT_EQ(i32_at(b, 0), kf::OP_DEFPOINTS);
     EXPECT_EQ(i32_at(b, 4), 120);
@@ -125,7 +125,7 @@ TEST(Opcodes, CornerRecordsReadTheSlotsOfTheirSegment) {
     kf::PofBuffer pof;
     kf::write_poly_op(pof, slots, mk.model, flat);
     kf::write_poly_op(pof, slots, mk.model, mapped);
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     // Vertex slots 2, 0, 1; first normals 7, 2, 4 have normal slots 4, 0, 1.
     const uint16_t vs[3] = {2, 0, 1}, ns[3] = {4, 0, 1};
     for (size_t c = 0; c < 3; ++c) {
@@ -151,7 +151,7 @@ TEST(Defpoints, FiveVerticesGive148Bytes) {
     kf::PofBuffer pof;
     kf::write_defpoints(pof, slots, mk.model, 0, report);
     EXPECT_EQ(report.text(), " doing 1: Segment = 0\n doing 1: n_verts = 5\n doing 1: n_norms = 5\n");
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), 148u);
     EXPECT_EQ(i32_at(b, 4), 148);
     EXPECT_EQ(i32_at(b, 16), 28);
@@ -176,12 +176,12 @@ TEST(Defpoints, SegmentWithoutVerticesIs20BytesAndKeepsOtherSlots) {
     kf::PofBuffer pof;
     kf::write_defpoints(pof, slots, mk.model, 1, report);
     EXPECT_EQ(report.text(), " doing 1: Segment = 1\n doing 1: n_verts = 0\n doing 1: n_norms = 0\n");
-    ASSERT_EQ(pof.bytes.size(), 20u);
-    EXPECT_EQ(i32_at(pof.bytes, 0), 1);
-    EXPECT_EQ(i32_at(pof.bytes, 4), 20);
-    EXPECT_EQ(i32_at(pof.bytes, 8), 0);
-    EXPECT_EQ(i32_at(pof.bytes, 12), 0);
-    EXPECT_EQ(i32_at(pof.bytes, 16), 20);
+    ASSERT_EQ(pof.bytes().size(), 20u);
+    EXPECT_EQ(i32_at(pof.bytes(), 0), 1);
+    EXPECT_EQ(i32_at(pof.bytes(), 4), 20);
+    EXPECT_EQ(i32_at(pof.bytes(), 8), 0);
+    EXPECT_EQ(i32_at(pof.bytes(), 12), 0);
+    EXPECT_EQ(i32_at(pof.bytes(), 16), 20);
     EXPECT_EQ(slots.vertex_slot, std::vector<uint16_t>{77});
     EXPECT_EQ(slots.normal_slot, (std::vector<uint16_t>{55, 66}));
 }
@@ -207,7 +207,7 @@ TEST(Defpoints, AlignmentAndNormalCounts) {
         Report report;
         kf::PofBuffer pof;
         kf::write_defpoints(pof, slots, mk.model, 0, report);
-        const Bytes& b = pof.bytes;
+        const Bytes& b = pof.bytes();
         const auto n_verts = static_cast<int32_t>(c.norms.size());
         SCOPED_TRACE("n_verts " + std::to_string(n_verts));
         EXPECT_EQ(i32_at(b, 16), c.data_offset);
@@ -225,7 +225,7 @@ TEST(Opcodes, SortnormStoresItsBoxUnchangedAndZeroOffsets) {
     kf::PofBuffer pof;
     kf::pof_put_i32(pof, 0); // not at offset 0
     kf::write_sortnorm(pof, {0, 1, 0}, {1, 2, 3}, {-1, -2, -3}, {1, 2, 3});
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), 84u);
     EXPECT_EQ(i32_at(b, 4), kf::OP_SORTNORM);
     EXPECT_EQ(i32_at(b, 8), 80);
@@ -243,7 +243,7 @@ TEST(Opcodes, BoundboxWidensByTheFloatMargin) {
     const kf::vec3 p = {std::bit_cast<float>(0x360637BDu), std::bit_cast<float>(0xB5C9539Cu), 100.0f};
     kf::PofBuffer pof;
     kf::write_boundbox(pof, p, p);
-    const Bytes& b = pof.bytes;
+    const Bytes& b = pof.bytes();
     ASSERT_EQ(b.size(), 32u);
     EXPECT_EQ(i32_at(b, 0), kf::OP_BOUNDBOX);
     EXPECT_EQ(i32_at(b, 4), 32);

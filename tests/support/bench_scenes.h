@@ -18,12 +18,16 @@ struct BenchScene {
     // group, or spread evenly between the groups.
     size_t skipped_bytes = 0;
     bool skipped_between = false;
+    // Corners of each face: 3 makes the bands of triangles; up to 20 makes
+    // the same bands of wider faces (every vertex then named by that many).
+    uint32_t corners = 3;
 
     std::string label() const;
 };
 
-// Each group holds one object: a closed band of triangles around the group's
-// origin (every vertex named by three corners), and one textured material.
+// Each group holds one object: a closed band of triangles (or of faces of
+// `corners` corners) around the group's origin, every vertex named by as
+// many corners, and one textured material.
 std::vector<uint8_t> bench_scene(const BenchScene& spec);
 
 } // namespace kft
