@@ -65,7 +65,7 @@ void compare_trees(const kf::Model& model, FILE* sink) {
         const kf::vec3 lo = kf::widen_min(box.min), hi = kf::root_box_max(box.max);
         kf::build_bsp(fast, slots, model, lo, hi, seg);
         kfo::plain_bsp(plain, slots, model, lo, hi, seg);
-        if (fast.bytes != plain.bytes) fault("tree of segment " + std::to_string(s) + " differs from the plain builder");
+        if (fast.bytes() != plain.bytes()) fault("tree of segment " + std::to_string(s) + " differs from the plain builder");
     }
 }
 
