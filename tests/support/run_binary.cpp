@@ -47,7 +47,9 @@ RunResult run_keelforge(const std::vector<uint8_t>& input, const std::string& na
     if (fs::exists(dir / "test.pof")) r.pof = read_file((dir / "test.pof").string());
     for (const auto& e : fs::directory_iterator(dir)) {
         std::string f = e.path().filename().string();
-        if (f != ".stdout" && f != ".stderr" && f != name) r.files.push_back(f);
+        if (f == ".stdout" || f == ".stderr" || f == name) continue;
+        r.files.push_back(f);
+        if (e.is_regular_file()) r.contents[f] = read_file(e.path().string());
     }
     if (!read_text((dir / ".stderr").string()).empty()) r.status = -2; // nothing may go to the error stream
     // Every file the converter says it wrote must read back as a sound model

@@ -5,6 +5,7 @@
 #include "support/files.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct RunResult {
     int status = -1;
     std::optional<std::vector<uint8_t>> pof; // "test.pof" when one was written
     std::vector<std::string> files;          // every file left in the folder afterwards
+    std::map<std::string, std::vector<uint8_t>> contents; // and their bytes
 };
 
 // A file placed in the folder before the run.

@@ -1,0 +1,172 @@
+// The options around a conversion: help, version, another output file, a
+// quiet run, the usage errors they bring, and a report nobody reads.
+#include "support/cob_builder.h"
+#include "support/cob_report.h"
+#include "support/run_binary.h"
+#include "model/large_scenes.h"
+#include "pofinfo/pofread.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kft;
+
+namespace {
+
+const std::string legacy_usage = "Usage: keelforge file.cob\nKeelforge2 Version 0.01 10-23-99\n\n Done...\n";
+const std::string options_usage =
+    "Usage: keelforge [-q] [-o OUT.pof] file.cob\nKeelforge2 Version 0.01 10-23-99\n\n Done...\n";
+
+std::vector<uint8_t> small_scene() {
+    return CobBuilder()
+        .grou("hull")
+        .polh(triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))
+        .mat1(flat_material(0, 1, 0, 0))
+        .end()
+        .bytes();
+}
+
+// A plain run of the same scene: what every option keeps.
+const RunResult& plain_run() {
+    static const RunResult r = run_keelforge(small_scene());
+    return r;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.stdout_text.substr(0, 45), "Usage: keelforge [-q] [-o OUT.pof] file.cob\n ");
+        for (const char* part : {"-o OUT.pof", "-q, --quiet", "--version", "test.pof", "Exit status: 0 when the model "
+                                                                                      "was written, 1 otherwise.",
+                                 "README.md", "./NAME"})
+            EXPECT_NE(r.stdout_text.find(part), std::string::npos) << part;
+        EXPECT_TRUE(r.files.empty());
+    }
+    const RunResult r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stdout_text, std::string("keelforge ") + KEELFORGE_VERSION + " (writes POF version 2116)\n");
+    EXPECT_TRUE(r.files.empty());
+}
+
+TEST(CommandLine, UsageErrors) {
+    // Without the new options the usage text is the one it always was.
+    const struct {
+        std::vector<std::string> args;
+        const std::string& expected;
+    } cases[] = {
+        {{}, legacy_usage},
+        {{"scene.cob", "scene.cob"}, legacy_usage},
+        {{"scene.cob", "-q"}, legacy_usage}, // options come before the scene
+        {{"-q"}, options_usage},
+        {{"--quiet"}, options_usage},
+        {{"-o"}, options_usage},
+        {{"-o", "out.pof"}, options_usage},
+        {{"-o", "a.pof", "-o", "b.pof", "scene.cob"}, options_usage},
+        {{"-q", "scene.cob", "scene.cob"}, options_usage},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "]";
+        SCOPED_TRACE(trace);
+        const RunResult r = run_keelforge(small_scene(), "scene.cob", c.args);
+        EXPECT_EQ(r.stdout_text, c.expected);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.files.empty());
+    }
+}
+
+TEST(CommandLine, OutputNamesTheFileWritten) {
+    ASSERT_EQ(plain_run().status, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", "ship.pof", "scene.cob"},
+                                                  std::vector<std::string>{"-q", "-o", "ship.pof", "scene.cob"},
+                                                  std::vector<std::string>{"-o", "ship.pof", "--quiet", "scene.cob"}}) {
+        SCOPED_TRACE(args.size());
+        const RunResult r = run_keelforge(small_scene(), "scene.cob", args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.files, std::vector<std::string>{"ship.pof"}); // no test.pof, no temporary file
+        EXPECT_EQ(r.contents.at("ship.pof"), *plain_run().pof);
+        const bool quiet = args.size() == 4;
+        EXPECT_EQ(r.stdout_text, quiet ? "" : plain_run().stdout_text);
+    }
+}
+
+TEST(CommandLine, OutputInAFolderThatDoesNotExist) {
+    const RunResult r =
+        run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"-o", "no/such/ship.pof", "scene.cob"});
+    EXPECT_EQ(r.status, 1);
+    const std::string message = " Error: cannot write no/such/ship.pof: No such file or directory";
+    ASSERT_GE(r.stdout_text.size(), message.size());
+    EXPECT_EQ(r.stdout_text.substr(r.stdout_text.size() - message.size()), message);
+    EXPECT_TRUE(r.files.empty());
+}
+
+TEST(CommandLine, QuietPrintsOnlyTheErrorLine) {
+    const struct {
+        std::vector<uint8_t> scene;
+        std::vector<std::string> args;
+        std::string expected;
+        int status;
+    } cases[] = {
+        {small_scene(), {"-q", "scene.cob"}, "", 0},
+        {small_scene(), {"--quiet", "scene.cob"}, "", 0},
+        {small_scene(), {"-q", "missing.cob"}, "File not found\n", 1},
+        // A scene error keeps its text and ends its line.
+        {CobBuilder().end(-1).bytes(), {"-q", "scene.cob"}, " Error: negative chunk data size\n", 1},
+        {CobBuilder('A').end().bytes(), {"-q", "scene.cob"}, " Error: the input file needs to be in the bin format.\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const RunResult r = run_keelforge(c.scene, "scene.cob", c.args);
+        EXPECT_EQ(r.stdout_text, c.expected);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) EXPECT_EQ(r.pof, plain_run().pof);
+        else EXPECT_TRUE(r.files.empty());
+    }
+}
+
+TEST(CommandLine, SceneNamedLikeAnOption) {
+    const RunResult r = run_keelforge(small_scene(), "--help", std::vector<std::string>{"./--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stdout_text.substr(0, run_head("./--help").size()), run_head("./--help"));
+    EXPECT_EQ(r.pof, plain_run().pof);
+}
+
+// The report of a large scene runs far past any pipe's buffer; when nobody
+// reads it, the model is still written whole and the run succeeds.
+TEST(CommandLine, ReportToAClosedPipe) {
+    const TempFolder folder;
+    // One report line per face: some 400 KB of report.
+    CobBuilder cob;
+    cob.polh(kfm::triangle_band(15000)).mat1(flat_material(0, 0, 0, 1)).end();
+    write_file(folder / "scene.cob", cob.bytes());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]); // nobody will read
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(folder.path().c_str()) != 0) _exit(120);
+        dup2(fds[1], STDOUT_FILENO);
+        execl(KEELFORGE_BINARY, KEELFORGE_BINARY, "scene.cob", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(fds[1]);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const pofread::Model model = pofread::parse(read_file(folder / "test.pof"));
+    EXPECT_TRUE(model.ok) << model.problem;
+    ASSERT_EQ(model.subobjects.size(), 1u);
+    EXPECT_EQ(model.subobjects[0].polygons.size(), 15000u);
+}
