@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               std::to_string(m.problem_offset));
     pofinfo::print_summary(sink, m, "fuzz.pof");
     pofinfo::print_tree(sink, m);
+    pofinfo::print_verdict(sink, m);
     if (!nlohmann::json::accept(pofinfo::summary_json(m, "fuzz.pof"))) fault("the JSON summary does not parse");
     static uint32_t accepted = 0;
     if (m.ok && accepted++ % PREVIEW_SHARE == 0) {

@@ -72,16 +72,6 @@ std::vector<Triangle> model_triangles(const Model& m) {
     return out;
 }
 
-namespace {
-
-std::string number_text(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
-
-} // namespace
-
 } // namespace pofinfo::preview
 
 namespace pofinfo {
@@ -91,6 +81,18 @@ using namespace preview;
 PanelRect preview_panel(int index) {
     return {MARGIN + (index % COLUMNS) * (PANEL + MARGIN), TITLE_H + (index / COLUMNS) * (CAPTION_H + PANEL + MARGIN) + CAPTION_H,
             PANEL, PANEL};
+}
+
+std::string preview_title(const Model& m) {
+    size_t parts = 0;
+    for (bool in : detail0_parts(m)) parts += in;
+    const size_t triangles = model_triangles(m).size();
+    // The radius is the header's, as the summary prints it; the panels'
+    // scale comes from the drawn points instead (see frame_of).
+    char radius[64];
+    std::snprintf(radius, sizeof radius, "%.3f", static_cast<double>(m.header.radius));
+    return std::string("model radius ") + radius + " -- drawn: detail level 0, " + std::to_string(parts) + " subobject" +
+           (parts == 1 ? "" : "s") + ", " + std::to_string(triangles) + " triangle" + (triangles == 1 ? "" : "s");
 }
 
 ImageSize preview_size(const Model& m) {
@@ -106,12 +108,7 @@ std::vector<uint8_t> render_preview(const Model& m) {
     for (const Triangle& t : triangles) points.insert(points.end(), t.p, t.p + 3);
     const Frame frame = frame_of(points);
 
-    // Title: what is drawn and at which size.
-    size_t parts = 0;
-    for (bool in : detail0_parts(m)) parts += in;
-    std::string title = "detail level 0: " + std::to_string(parts) + " subobject" + (parts == 1 ? "" : "s") + ", " +
-                        std::to_string(triangles.size()) + " triangles, radius " + number_text(frame.radius);
-    draw_text(img, MARGIN, 8, fit_text(title, (size.width - 2 * MARGIN) / 2), text_colour, 2);
+    draw_text(img, MARGIN, 8, fit_text(preview_title(m), (size.width - 2 * MARGIN) / 2), text_colour, 2);
 
     const View views[] = {
         make_view("front (from +z)", {0, 0, -1}, {0, 1, 0}),

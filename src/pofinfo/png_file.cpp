@@ -4,7 +4,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pofinfo::preview {
 
@@ -22,15 +24,45 @@ std::vector<uint8_t> rgb_bytes(const Image& img) {
 
 namespace {
 
+// libpng reports a failure through these instead of on the error stream: the
+// message is kept for the caller and the write is abandoned. When the file
+// itself failed, errno is kept too, before anything else can change it.
+struct PngTrouble {
+    int errno_value = 0;
+    std::string message;
+};
+
+[[noreturn]] void keep_png_error(png_structp png, png_const_charp message) {
+    auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
+    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+    trouble->errno_value = file && std::ferror(file) ? errno : 0;
+    trouble->message = message;
+    png_longjmp(png, 1);
+}
+
+void ignore_png_warning(png_structp, png_const_charp) {}
+
+// Why writing stopped: the system's reason when there is one (a full disk,
+// say), else libpng's message.
+std::string reason(int errno_value, const std::string& fallback) {
+    return errno_value != 0 ? std::strerror(errno_value) : fallback;
+}
+
 std::string write_png_file(const std::string& path, ImageSize size, const std::vector<uint8_t>& rgb) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return "cannot create " + path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!f) return "cannot create " + path + ": " + std::strerror(errno);
+    PngTrouble trouble;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, keep_png_error, ignore_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
+    if (!png || !info) {
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
-        return "cannot write " + path;
+        return "cannot write " + path + ": out of memory";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return "cannot write " + path + ": " + reason(trouble.errno_value, trouble.message);
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), 8,
@@ -40,7 +72,7 @@ std::string write_png_file(const std::string& path, ImageSize size, const std::v
     for (int y = 0; y < size.height; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * stride);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) return "cannot write " + path;
+    if (std::fclose(f) != 0) return "cannot write " + path + ": " + std::strerror(errno);
     return "";
 }
 

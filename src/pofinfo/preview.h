@@ -27,6 +27,10 @@ struct PanelRect {
 };
 PanelRect preview_panel(int index);
 
+// The picture's title: the model's radius from its header (as the summary
+// prints it), then how many subobjects and triangles of detail level 0 are drawn.
+std::string preview_title(const pofread::Model& model);
+
 // Renders the preview picture: preview_size's rows of 8-bit red, green and
 // blue, top row first.
 std::vector<uint8_t> render_preview(const pofread::Model& model);

@@ -42,14 +42,6 @@ void print_list(FILE* out, const char* title, const Model& m, const std::vector<
     std::fprintf(out, "\n");
 }
 
-void print_problem(FILE* out, const Model& m) {
-    if (m.ok)
-        std::fprintf(out, "valid\n");
-    else
-        std::fprintf(out, "invalid: at byte %zu (0x%zx): %s\n", m.problem_offset, m.problem_offset,
-                     clean(m.problem).c_str());
-}
-
 std::string texture_name(const Model& m, int32_t t) {
     if (t >= 0 && static_cast<size_t>(t) < m.textures.size()) return clean(m.textures[static_cast<size_t>(t)]);
     return "no TXTR entry";
@@ -99,7 +91,6 @@ void print_summary(FILE* out, const Model& m, const std::string& path) {
     }
     std::fprintf(out, "warnings: %zu\n", m.warnings.size());
     for (const auto& w : m.warnings) std::fprintf(out, "  %s\n", clean(w).c_str());
-    print_problem(out, m);
 }
 
 void print_tree(FILE* out, const Model& m) {
@@ -148,7 +139,14 @@ void print_tree(FILE* out, const Model& m) {
             std::fprintf(out, "\n");
         }
     }
-    if (!m.ok) print_problem(out, m);
+}
+
+void print_verdict(FILE* out, const Model& m) {
+    if (m.ok)
+        std::fprintf(out, "valid\n");
+    else
+        std::fprintf(out, "invalid: at byte %zu (0x%zx): %s\n", m.problem_offset, m.problem_offset,
+                     clean(m.problem).c_str());
 }
 
 std::string summary_json(const Model& m, const std::string& path) {
@@ -196,6 +194,12 @@ std::string summary_json(const Model& m, const std::string& path) {
     j["problem"] = m.ok ? json(nullptr) : json({{"message", m.problem}, {"offset", m.problem_offset}});
     // Names come from the file and need not be UTF-8: replace what is not.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string error_json(const std::string& path, const std::string& error) {
+    const nlohmann::json j = {{"file", path}, {"valid", false}, {"error", error}};
+    // The file name comes from the command line and need not be UTF-8 either.
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 } // namespace pofinfo

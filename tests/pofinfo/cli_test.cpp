@@ -5,6 +5,7 @@
 #include "pofinfo/pofread.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -70,7 +72,8 @@ TEST(Cli, TreeOfSmallModel) {
                      "  @96 OP_BOUNDBOX: (-20.000, 0.000, 0.000) to (-0.000, 0.000, 20.000)\n"
                      "  @128 OP_FLATPOLY size 56: 3 corners, colour #ff0000, points 0 1 2\n"
                      "  @184 OP_EOF\n"
-                     "  @192 OP_EOF\n");
+                     "  @192 OP_EOF\n"
+                     "valid\n");
 }
 
 TEST(Cli, TreeNestsTheSortingNodes) {
@@ -139,46 +142,191 @@ TEST(Cli, JsonOfDamagedFileNamesTheProblem) {
 
 namespace {
 
-struct BadCall {
+const std::string usage = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
+                          "       pofinfo -h | --help | --version\n";
+
+const std::string damaged_verdict = "invalid: at byte 4 (0x4): format version 7, expected 2116\n";
+
+void replace_all(std::string& s, const std::string& what, const std::string& with) {
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
+}
+
+// The run's own folder written as "{dir}", so that expected texts can name it.
+std::string with_dir_marked(std::string text, const PofinfoRun& r) {
+    replace_all(text, r.folder, "{dir}");
+    return text;
+}
+
+enum Input { VALID_FILE, DAMAGED_FILE };
+
+// A run that gets past its arguments. All output goes to standard output;
+// the text modes end with the verdict or with one error line.
+struct FileRun {
     const char* name;
     std::vector<std::string> args;
-    const char* err; // start of the error text
+    Input input;
+    int status;
+    std::string out; // all of standard output, or its end when it starts with "..."
+    bool png;        // whether the picture is written to {png}
 };
 
-const BadCall bad_calls[] = {
-    {"NoArguments", {}, "usage: pofinfo"},
-    {"OnlyAnOption", {"--tree"}, "usage: pofinfo"},
-    {"UnknownOption", {"--bogus", "{file}"}, "usage: pofinfo"},
-    {"PngWithoutFile", {"--png", "{file}"}, "usage: pofinfo"},
-    {"TwoFiles", {"{file}", "{file}"}, "usage: pofinfo"},
-    {"MissingFile", {"/nonexistent/model.pof"}, "pofinfo: cannot read /nonexistent/model.pof"},
-    {"PngIntoMissingFolder", {"--png", "/nonexistent/out.png", "{file}"}, "pofinfo: cannot create /nonexistent/out.png"},
+const FileRun file_runs[] = {
+    // 0: a valid model, the option before or after the file or behind "--".
+    {"Summary", {"{file}"}, VALID_FILE, 0, "...\nwarnings: 0\nvalid\n", false},
+    {"TreeBeforeFile", {"--tree", "{file}"}, VALID_FILE, 0, "...\n  @192 OP_EOF\nvalid\n", false},
+    {"TreeAfterFile", {"{file}", "--tree"}, VALID_FILE, 0, "...\n  @192 OP_EOF\nvalid\n", false},
+    {"PngBeforeFile", {"--png", "{png}", "{file}"}, VALID_FILE, 0, "preview written to {dir}/out.png (992 x 758)\nvalid\n", true},
+    {"PngAfterFile", {"{file}", "--png", "{png}"}, VALID_FILE, 0, "preview written to {dir}/out.png (992 x 758)\nvalid\n", true},
+    {"FileAfterDoubleDash", {"--", "{file}"}, VALID_FILE, 0, "...\nwarnings: 0\nvalid\n", false},
+    {"ModeBeforeDoubleDash", {"--tree", "--", "{file}"}, VALID_FILE, 0, "...\n  @192 OP_EOF\nvalid\n", false},
+    // 1: an invalid model, in every text mode; no picture is written.
+    {"SummaryOfInvalid", {"{file}"}, DAMAGED_FILE, 1, "...\nwarnings: 0\n" + damaged_verdict, false},
+    {"TreeOfInvalid", {"--tree", "{file}"}, DAMAGED_FILE, 1, damaged_verdict, false},
+    {"PngOfInvalid", {"--png", "{png}", "{file}"}, DAMAGED_FILE, 1, "no preview written\n" + damaged_verdict, false},
+    {"PngOfInvalidIntoMissingFolder", {"--png", "/nonexistent/out.png", "{file}"}, DAMAGED_FILE, 1,
+     "no preview written\n" + damaged_verdict, false},
+    // 2: a file that cannot be read or a picture that cannot be created,
+    // with the system's reason.
+    {"MissingFile", {"/nonexistent/model.pof"}, VALID_FILE, 2,
+     "pofinfo: cannot read /nonexistent/model.pof: No such file or directory\n", false},
+    {"TreeOfMissingFile", {"--tree", "/nonexistent/model.pof"}, VALID_FILE, 2,
+     "pofinfo: cannot read /nonexistent/model.pof: No such file or directory\n", false},
+    {"PngOfMissingFile", {"--png", "{png}", "/nonexistent/model.pof"}, VALID_FILE, 2,
+     "pofinfo: cannot read /nonexistent/model.pof: No such file or directory\n", false},
+    {"FolderAsFile", {"{dir}"}, VALID_FILE, 2, "pofinfo: cannot read {dir}: Is a directory\n", false},
+    {"DashAsFile", {"-"}, VALID_FILE, 2, "pofinfo: cannot read -: No such file or directory\n", false},
+    {"PngIntoMissingFolder", {"--png", "/nonexistent/out.png", "{file}"}, VALID_FILE, 2,
+     "pofinfo: cannot create /nonexistent/out.png: No such file or directory\n", false},
+    {"PngOntoFolder", {"{file}", "--png", "{dir}"}, VALID_FILE, 2, "pofinfo: cannot create {dir}: Is a directory\n", false},
 };
 
-void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileRun& c, std::ostream* os) { *os << c.name; }
 
-class CliBadCall : public ::testing::TestWithParam<BadCall> {};
+class CliFileRun : public ::testing::TestWithParam<FileRun> {};
 
 } // namespace
 
-TEST_P(CliBadCall, EndsWithStatusOne) {
-    const PofinfoRun r = run_pofinfo(GetParam().args, small_model());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind(GetParam().err, 0), 0u) << r.err;
-    EXPECT_TRUE(r.png.empty());
+TEST_P(CliFileRun, StatusAndOutput) {
+    const FileRun& c = GetParam();
+    const PofinfoRun r = run_pofinfo(c.args, c.input == VALID_FILE ? small_model() : damaged_model());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    const std::string out = with_dir_marked(r.out, r);
+    if (c.out.starts_with("..."))
+        EXPECT_TRUE(out.ends_with(c.out.substr(3))) << out;
+    else
+        EXPECT_EQ(out, c.out);
+    EXPECT_EQ(!r.png.empty(), c.png);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, CliBadCall, ::testing::ValuesIn(bad_calls),
+INSTANTIATE_TEST_SUITE_P(Runs, CliFileRun, ::testing::ValuesIn(file_runs),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Cli, DamagedFileFailsInEveryMode) {
-    const auto pof = damaged_model();
-    for (const auto& args : std::vector<std::vector<std::string>>{{"{file}"}, {"--tree", "{file}"}, {"--png", "{png}", "{file}"}}) {
-        const PofinfoRun r = run_pofinfo(args, pof);
-        EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_NE(r.out.find("invalid: at byte 4 (0x4): format version 7, expected 2116\n"), std::string::npos) << r.out;
-        EXPECT_TRUE(r.png.empty());
+namespace {
+
+// Bad arguments: the reason and the usage on standard error, nothing on
+// standard output, status 2, and nothing is read or written.
+struct UsageError {
+    const char* name;
+    std::vector<std::string> args;
+    std::string reason;
+};
+
+const UsageError usage_errors[] = {
+    {"NoArguments", {}, "no file given"},
+    {"OnlyAMode", {"--tree"}, "no file given"},
+    {"PngNameButNoFile", {"--png", "{file}"}, "no file given"},
+    {"UnknownOption", {"--bogus", "{file}"}, "unknown option --bogus"},
+    {"UnknownShortOptionAfterFile", {"{file}", "-x"}, "unknown option -x"},
+    {"PngWithoutName", {"{file}", "--png"}, "--png needs a file name for the preview"},
+    {"PngToDash", {"--png", "-", "{file}"}, "--png needs a file name: the preview is not written to standard output"},
+    {"PngNamedLikeAnOption", {"--png", "--tree", "{file}"},
+     "--png needs a file name for the preview, not --tree (write ./--tree for a file of that name)"},
+    {"TwoFiles", {"{file}", "{file}"}, "more than one file: {dir}/model.pof, {dir}/model.pof"},
+    {"OptionAfterDoubleDashIsAFile", {"--", "{file}", "--tree"}, "more than one file: {dir}/model.pof, --tree"},
+    {"TwoModes", {"--tree", "{file}", "--json"}, "only one of --tree, --json and --png can be given"},
+    {"SameModeTwice", {"--tree", "--tree", "{file}"}, "only one of --tree, --json and --png can be given"},
+    {"HelpWithFile", {"--help", "{file}"}, "--help takes no other arguments"},
+    {"ShortHelpWithMode", {"--tree", "-h"}, "-h takes no other arguments"},
+    {"VersionWithFile", {"{file}", "--version"}, "--version takes no other arguments"},
+};
+
+void PrintTo(const UsageError& c, std::ostream* os) { *os << c.name; }
+
+class CliUsageError : public ::testing::TestWithParam<UsageError> {};
+
+} // namespace
+
+TEST_P(CliUsageError, GoesToStandardErrorWithStatusTwo) {
+    const PofinfoRun r = run_pofinfo(GetParam().args, small_model());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(with_dir_marked(r.err, r), "pofinfo: " + GetParam().reason + "\n" + usage);
+    EXPECT_EQ(r.files, std::vector<std::string>{"model.pof"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CliUsageError, ::testing::ValuesIn(usage_errors),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Cli, HelpGoesToStandardOutput) {
+    const PofinfoRun short_form = run_pofinfo({"-h"});
+    const PofinfoRun long_form = run_pofinfo({"--help"});
+    for (const PofinfoRun* r : {&short_form, &long_form}) {
+        EXPECT_EQ(r->status, 0);
+        EXPECT_EQ(r->err, "");
+        EXPECT_TRUE(r->out.starts_with(usage)) << r->out;
+        for (const char* part : {"--tree", "--json", "--png OUT.png", "--version", "verdict",
+                                 "Exit status: 0 valid, 1 invalid model, 2 bad arguments or a file that cannot\n"
+                                 "be read or written.",
+                                 "man pofinfo", "README.md"})
+            EXPECT_NE(r->out.find(part), std::string::npos) << part;
     }
+    EXPECT_EQ(short_form.out, long_form.out);
+}
+
+TEST(Cli, VersionNamesTheProgramAndTheFileVersion) {
+    const PofinfoRun r = run_pofinfo({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "pofinfo " KEELFORGE_VERSION " (reads POF version 2116)\n");
+}
+
+TEST(Cli, FileNamedLikeAnOption) {
+    const auto pof = small_model();
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--", "-x.pof"}, {"./-x.pof"}, {"--tree", "--", "-x.pof"}}) {
+        const PofinfoRun r = run_pofinfo(args, pof, "-x.pof");
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        EXPECT_TRUE(r.out.ends_with("\nvalid\n")) << r.out;
+    }
+    // Without "--" the name is taken for an option.
+    EXPECT_EQ(run_pofinfo({"-x.pof"}, pof, "-x.pof").status, 2);
+}
+
+TEST(Cli, JsonAfterTheFile) {
+    const PofinfoRun r = run_pofinfo({"{file}", "--json"}, small_model());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["file"], r.folder + "/model.pof");
+    EXPECT_EQ(j["valid"], true);
+}
+
+TEST(Cli, JsonOfUnreadableFileIsAnErrorDocument) {
+    const PofinfoRun r = run_pofinfo({"--json", "/nonexistent/model.pof"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(nlohmann::json::parse(r.out),
+              nlohmann::json({{"file", "/nonexistent/model.pof"},
+                              {"valid", false},
+                              {"error", "cannot read /nonexistent/model.pof: No such file or directory"}}));
+}
+
+TEST(Cli, PreviewThatCannotBeWrittenNamesTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const PofinfoRun r = run_pofinfo({"--png", "/dev/full", "{file}"}, small_model());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "pofinfo: cannot write /dev/full: No space left on device\n");
 }
 
 namespace {
@@ -269,6 +417,24 @@ TEST(CliPreview, WritesAPngOfTheExpectedSize) {
     ASSERT_FALSE(picture.rgb.empty()) << "not a readable PNG";
     EXPECT_EQ(picture.image.width, 992u);
     EXPECT_EQ(picture.image.height, 758u);
+}
+
+// The title gives the radius that the summary prints, from the header. The
+// small model's triangle spans a sphere of radius 14.1 only, which sets the
+// panels' scale; its header says 20.
+TEST(CliPreview, TitleGivesTheHeaderRadius) {
+    EXPECT_EQ(pofinfo::preview_title(pofread::parse(small_model())),
+              "model radius 20.000 -- drawn: detail level 0, 1 subobject, 1 triangle");
+    for (const auto& pof : {convert(rich_scene()), example_pof()}) {
+        const PofinfoRun r = run_pofinfo({"{file}"}, pof);
+        const std::string line = "\nmodel: radius ";
+        const size_t at = r.out.find(line);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const size_t from = at + line.size();
+        const std::string radius = r.out.substr(from, r.out.find(',', from) - from);
+        const std::string title = pofinfo::preview_title(pofread::parse(pof));
+        EXPECT_TRUE(title.starts_with("model radius " + radius + " -- drawn: ")) << title << " / " << radius;
+    }
 }
 
 TEST(CliPreview, LegendGrowsWithTheTextures) {

@@ -177,24 +177,29 @@ void replace_all(std::string& s, const std::string& what, const std::string& wit
 
 } // namespace
 
-PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof) {
+PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof,
+                       const std::string& file_name) {
     const TempFolder dir;
-    const std::string file = dir / "model.pof", png = dir / "out.png";
+    const std::string file = dir / file_name, png = dir / "out.png";
     write_file(file, pof);
-    std::string cmd = shell_quote(POFINFO_BINARY);
+    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(POFINFO_BINARY);
     for (std::string a : args) {
         replace_all(a, "{file}", file);
         replace_all(a, "{png}", png);
+        replace_all(a, "{dir}", dir.path().string());
         cmd += " " + shell_quote(a);
     }
-    cmd += " > " + shell_quote(dir / "stdout") + " 2> " + shell_quote(dir / "stderr");
+    cmd += " > .stdout 2> .stderr";
     const int raw = std::system(cmd.c_str());
 
     PofinfoRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_text(dir / "stdout");
-    r.err = read_text(dir / "stderr");
+    r.out = read_text(dir / ".stdout");
+    r.err = read_text(dir / ".stderr");
     if (fs::exists(png)) r.png = read_file(png);
+    r.folder = dir.path().string();
+    for (const std::string& e : dir.entries())
+        if (e != ".stdout" && e != ".stderr") r.files.push_back(e);
     return r;
 }
 

@@ -55,11 +55,16 @@ const ChunkAt& nth_chunk(const std::vector<ChunkAt>& chunks, const std::string& 
 struct PofinfoRun {
     int status = -1;
     std::string out, err;
-    std::vector<uint8_t> png; // the picture written to "{png}", if any
+    std::vector<uint8_t> png;       // the picture written to "{png}", if any
+    std::string folder;             // the folder the run used (removed by now)
+    std::vector<std::string> files; // every file left in it, sorted by name
 };
 
-// Runs the built pofinfo with `args` in a fresh temporary folder; "{file}" in
-// an argument stands for a copy of `pof` there, "{png}" for a picture path.
-PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof = {});
+// Runs the built pofinfo with `args` in a fresh temporary folder, which is
+// also the working folder. "{file}" in an argument stands for the full path of
+// a copy of `pof` there, named `file_name`; "{png}" for a picture path there,
+// "{dir}" for the folder itself.
+PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof = {},
+                       const std::string& file_name = "model.pof");
 
 } // namespace pft

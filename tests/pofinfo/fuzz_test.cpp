@@ -102,6 +102,7 @@ TEST(Fuzz, DamagedFilesNeverCrash) {
         ASSERT_NE(sink, nullptr);
         pofinfo::print_summary(sink, m, "fuzz.pof");
         pofinfo::print_tree(sink, m);
+        pofinfo::print_verdict(sink, m);
         std::fclose(sink);
         EXPECT_TRUE(nlohmann::json::accept(pofinfo::summary_json(m, "fuzz.pof")));
         if (m.ok && accepted % 50 == 1) {
