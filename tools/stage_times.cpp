@@ -8,7 +8,7 @@
 // keelforge's, and the memory is kept in the heap as keelforge keeps it.
 #include "cob/reader.h"
 #include "model/model.h"
-#include "pof/output_file.h"
+#include "output_file.h"
 #include "pof/pof.h"
 
 #include <cerrno>
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         const long f3 = minor_faults();
         kf::sync_output(file);
         const long long t5 = now_micros();
-        kf::commit_output(file);
+        if (!kf::commit_output(file)) throw kf::Fatal("cannot write stage_times.pof: " + kf::output_failure(file));
         const long long t6 = now_micros();
 
         rusage use{};

@@ -1,12 +1,13 @@
 // Writing the preview as a PNG file.
 #include "pofinfo/preview_parts.h"
 
+#include "output_file.h"
+
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cmath>
+#include <string>
 
 namespace pofinfo::preview {
 
@@ -25,46 +26,36 @@ std::vector<uint8_t> rgb_bytes(const Image& img) {
 namespace {
 
 // libpng reports a failure through these instead of on the error stream: the
-// message is kept for the caller and the write is abandoned. When the file
-// itself failed, errno is kept too, before anything else can change it.
-struct PngTrouble {
-    int errno_value = 0;
-    std::string message;
-};
-
+// message is kept for the caller and the encoding is abandoned.
 [[noreturn]] void keep_png_error(png_structp png, png_const_charp message) {
-    auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
-    auto* file = static_cast<FILE*>(png_get_io_ptr(png));
-    trouble->errno_value = file && std::ferror(file) ? errno : 0;
-    trouble->message = message;
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
     png_longjmp(png, 1);
 }
 
 void ignore_png_warning(png_structp, png_const_charp) {}
 
-// Why writing stopped: the system's reason when there is one (a full disk,
-// say), else libpng's message.
-std::string reason(int errno_value, const std::string& fallback) {
-    return errno_value != 0 ? std::strerror(errno_value) : fallback;
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
 }
 
-std::string write_png_file(const std::string& path, ImageSize size, const std::vector<uint8_t>& rgb) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return "cannot create " + path + ": " + std::strerror(errno);
-    PngTrouble trouble;
+void no_flush(png_structp) {}
+
+// The picture encoded as PNG in memory; empty, with the reason in `trouble`, on failure.
+std::vector<uint8_t> encode_png(ImageSize size, const std::vector<uint8_t>& rgb, std::string& trouble) {
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, keep_png_error, ignore_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return "cannot write " + path + ": out of memory";
+        trouble = "out of memory";
+        return {};
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return "cannot write " + path + ": " + reason(trouble.errno_value, trouble.message);
+        return {};
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, append_png_bytes, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -72,8 +63,15 @@ std::string write_png_file(const std::string& path, ImageSize size, const std::v
     for (int y = 0; y < size.height; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * stride);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-    return "";
+    return out;
+}
+
+// The picture as a PNG file, written whole or not at all.
+std::string write_png_file(const std::string& path, ImageSize size, const std::vector<uint8_t>& rgb) {
+    std::string trouble;
+    const std::vector<uint8_t> png = encode_png(size, rgb, trouble);
+    if (png.empty()) return "cannot write " + path + ": " + trouble;
+    return kf::write_whole_file(path, png);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,4 +170,21 @@ TEST(CommandLine, ReportToAClosedPipe) {
     EXPECT_TRUE(model.ok) << model.problem;
     ASSERT_EQ(model.subobjects.size(), 1u);
     EXPECT_EQ(model.subobjects[0].polygons.size(), 15000u);
+}
+
+// An output that is not a regular file is written into, not replaced: a
+// device stays a device. A folder cannot take a model.
+TEST(CommandLine, OutputThatIsNoRegularFile) {
+    RunResult r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"-q", "-o", "/dev/null", "scene.cob"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stdout_text, "");
+    EXPECT_TRUE(r.files.empty());
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"-q", "-o", ".", "scene.cob"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.stdout_text, " Error: cannot write .: Is a directory\n");
+    EXPECT_TRUE(r.files.empty());
 }

@@ -1,10 +1,9 @@
-#include "pof/output_file.h"
-
-#include "keelforge.h"
+#include "output_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,15 @@ OutputFile::~OutputFile() {
 
 void open_output(OutputFile& f, const std::string& path) {
     f.path = path;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Renaming over /dev/null would put a file in the device's place.
+        f.direct = true;
+        f.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (f.fd < 0) fail(f);
+        f.created = f.fd >= 0;
+        return;
+    }
     std::string folder = ".";
     if (auto slash = path.find_last_of('/'); slash != std::string::npos) folder = path.substr(0, slash + 1);
     f.temp = (folder == "." ? std::string() : folder) + ".keelforge-XXXXXX";
@@ -34,6 +42,7 @@ void open_output(OutputFile& f, const std::string& path) {
         f.temp.clear(); // nothing was created
         return;
     }
+    f.created = true;
     // The file gets the permissions a plainly created file would have.
     const mode_t mask = umask(0);
     umask(mask);
@@ -54,20 +63,27 @@ void write_output(OutputFile& f, std::span<const uint8_t> bytes) {
 
 void sync_output(OutputFile& f) {
     if (f.fd < 0) return;
-    if (f.err == 0 && fsync(f.fd) != 0) fail(f);
+    if (f.err == 0 && !f.direct && fsync(f.fd) != 0) fail(f);
     if (close(f.fd) != 0) fail(f);
     f.fd = -1;
 }
 
-void commit_output(OutputFile& f) {
+bool commit_output(OutputFile& f) {
     sync_output(f);
-    if (f.err == 0 && std::rename(f.temp.c_str(), f.path.c_str()) != 0) fail(f);
-    if (f.err != 0) {
-        if (!f.temp.empty()) std::remove(f.temp.c_str());
-        f.temp.clear();
-        throw Fatal(" Error: cannot write " + f.path + ": " + std::strerror(f.err));
-    }
-    f.temp.clear(); // it is the target now
+    if (f.err == 0 && !f.direct && std::rename(f.temp.c_str(), f.path.c_str()) != 0) fail(f);
+    if (!f.temp.empty() && f.err != 0) std::remove(f.temp.c_str());
+    f.temp.clear(); // removed, or it is the target now
+    return f.err == 0;
+}
+
+std::string output_failure(const OutputFile& f) { return std::strerror(f.err); }
+
+std::string write_whole_file(const std::string& path, std::span<const uint8_t> bytes) {
+    OutputFile f;
+    open_output(f, path);
+    write_output(f, bytes);
+    if (commit_output(f)) return "";
+    return (f.created ? "cannot write " : "cannot create ") + path + ": " + output_failure(f);
 }
 
 } // namespace kf
