@@ -3,6 +3,7 @@
 // are in cli_test.cpp with the others.)
 #include "fixtures.h"
 
+#include "pofinfo/pofread.h"
 #include "support/cob_builder.h"
 #include "support/export_scenes.h"
 #include "support/files.h"
@@ -188,4 +189,23 @@ TEST(CliExport, FailedWriteNamesTheReason) {
     EXPECT_EQ(obj.status, 2);
     EXPECT_EQ(obj.out, "pofinfo: cannot write " + links / "full.mtl" + ": No space left on device\n");
     EXPECT_FALSE(std::filesystem::exists(links / "full.obj")) << "the OBJ was written after its material file failed";
+}
+
+// A valid model can still hold a point that is not a number: glTF and OBJ
+// have no way to write it, so the export is refused with one line naming
+// it, status 2, and no file.
+TEST(CliExport, PointThatIsNotANumberIsRefused) {
+    auto pof = small_model();
+    const pofread::Model m = pofread::parse(pof);
+    ASSERT_TRUE(m.ok);
+    const pofread::Op& points = m.subobjects.at(0).ops.at(0); // OP_DEFPOINTS: its points start at the offset it gives
+    put_i32(pof, points.offset + static_cast<size_t>(get_i32(pof, points.offset + 16)) + 4, 0x7fc00000); // point 0's y
+    ASSERT_TRUE(pofread::parse(pof).ok) << "the reader does not look at the numbers";
+    for (const char* out : {"out.glb", "out.obj"}) {
+        const PofinfoRun r = run_pofinfo({out[4] == 'g' ? "--gltf" : "--obj", out, "{file}"}, pof);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "pofinfo: cannot export to " + std::string(out) +
+                             ": subobject 0 \"wing\": point 0 is not a finite number\n");
+        EXPECT_EQ(r.files, std::vector<std::string>{"model.pof"});
+    }
 }
