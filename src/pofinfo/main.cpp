@@ -24,7 +24,7 @@ enum Status {
 };
 
 const char usage[] = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
-                     "       pofinfo (--gltf OUT.glb | --gltf OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
+                     "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
                      "       pofinfo -h | --help | --version\n";
 
 const char help[] = "Reads a POF model file, checks it and shows what it holds.\n"
@@ -61,9 +61,10 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "\n"
                     "Everything goes to standard output, errors included: a file that cannot be\n"
                     "read or written gets one line, \"pofinfo: cannot read FILE: REASON\" (or\n"
-                    "cannot create, cannot write, cannot export). With --json the output is always one JSON\n"
-                    "document; for a file that cannot be read it holds \"file\", \"valid\": false\n"
-                    "and \"error\". Only bad arguments are reported on standard error.\n"
+                    "cannot create, cannot write, cannot export). With --json the output is\n"
+                    "always one JSON document; for a file that cannot be read it holds \"file\",\n"
+                    "\"valid\": false and \"error\". Only bad arguments are reported on standard\n"
+                    "error.\n"
                     "\n"
                     "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
                     "be read or written, or a valid model that cannot be exported (a point that is\n"
