@@ -10,8 +10,6 @@
 
 namespace pofinfo::exporting {
 
-kf::vec3 change_axes(kf::vec3 v) { return {-v.x, v.y, v.z}; }
-
 namespace {
 
 bool finite(kf::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -25,8 +25,12 @@ namespace pofinfo::exporting {
 // translation. A mirror turns every triangle's corner order round, so each
 // fan triangle (c0, ck, ck+1) is emitted as (c0, ck+1, ck): seen from
 // outside its corners still run counter-clockwise, glTF's and OBJ's front.
-// Lengths are kept: units stay as in the file.
-kf::vec3 change_axes(kf::vec3 v);
+// Lengths are kept: units stay as in the file. (For kf::vec3 and for
+// ModelPoint, the model-space offsets summed in double.)
+template <class Point> Point change_axes(Point p) {
+    p.x = -p.x;
+    return p;
+}
 
 // A colour as 8-bit sRGB values scaled to 0 .. 1, as the file and the
 // preview give it.

@@ -90,12 +90,11 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
         ++counts.nodes;
         const std::string name = obj_word(m.subobjects[i].name, "subobject_" + std::to_string(i));
         out.obj += "\no " + name + "\ng " + name + "\n";
-        const ModelPoint& o = e.layout.offset[i];
-        const double ox = -o.x, oy = o.y, oz = o.z; // the offset in the axes of change_axes
+        const ModelPoint o = change_axes(e.layout.offset[i]);
         for (const Primitive& p : e.meshes[i].primitives) {
             for (const Vertex& v : p.vertices)
-                append(out.obj, "v %s %s %s\n", Number(v.position.x + ox).text, Number(v.position.y + oy).text,
-                       Number(v.position.z + oz).text);
+                append(out.obj, "v %s %s %s\n", Number(v.position.x + o.x).text, Number(v.position.y + o.y).text,
+                       Number(v.position.z + o.z).text);
             for (const Vertex& v : p.vertices)
                 append(out.obj, "vn %s %s %s\n", Number(v.normal.x).text, Number(v.normal.y).text, Number(v.normal.z).text);
             // OBJ counts v from the image's bottom edge, POF from its top.
