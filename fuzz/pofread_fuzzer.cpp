@@ -1,8 +1,9 @@
 // Fuzz target: the POF reader and validator on any bytes, and what pofinfo
 // does with its result: the summary, the opcode tree and the JSON on every
-// outcome, the preview on files it accepts. Nothing may crash or read outside
-// the bytes; a rejected file names a problem inside it; the JSON always
-// parses back.
+// outcome, the preview and the exports on files it accepts. Nothing may
+// crash or read outside the bytes; a rejected file names a problem inside
+// it; the JSON always parses back.
+#include "pofinfo/export_parts.h"
 #include "pofinfo/pofread.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
@@ -44,6 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pofinfo::print_tree(sink, m);
     pofinfo::print_verdict(sink, m);
     if (!nlohmann::json::accept(pofinfo::summary_json(m, "fuzz.pof"))) fault("the JSON summary does not parse");
+    // The exports, in memory: any valid model, or a refusal naming the number
+    // that cannot be written.
+    if (m.ok) {
+        pofinfo::exporting::Export e;
+        const std::string problem = pofinfo::exporting::build_export(m, {}, e);
+        if (problem.empty()) {
+            pofinfo::ExportSummary summary;
+            if (pofinfo::exporting::gltf_bytes(m, e, true, ".", summary).size() < 12) fault("the glTF export is empty");
+            pofinfo::exporting::obj_text(m, e, "fuzz.mtl", ".", summary);
+        } else if (!problem.ends_with("is not a finite number")) {
+            fault("the export refused a valid model: " + problem);
+        }
+    }
     static uint32_t accepted = 0;
     if (m.ok && accepted++ % PREVIEW_SHARE == 0) {
         const pofinfo::ImageSize s = pofinfo::preview_size(m);

@@ -1,10 +1,12 @@
 // pofinfo: inspects, validates and previews a POF model file.
 #include "bytes.h"
 #include "pof/format.h"
+#include "pofinfo/export.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
 #include "version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@ enum Status {
 };
 
 const char usage[] = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
+                     "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
                      "       pofinfo -h | --help | --version\n";
 
 const char help[] = "Reads a POF model file, checks it and shows what it holds.\n"
@@ -31,32 +34,52 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "  --tree         the opcode tree of every subobject\n"
                     "  --json         the summary as one JSON document, with \"valid\" and \"problem\"\n"
                     "  --png OUT.png  a preview picture of the model, written to OUT.png\n"
+                    "  --gltf OUT.glb, --gltf OUT.gltf\n"
+                    "                 the model as glTF 2.0 for other 3-D tools: binary (.glb) or\n"
+                    "                 JSON with the data inside (.gltf); one node per subobject in\n"
+                    "                 its parent's frame; detail level 0 is the default scene, the\n"
+                    "                 further detail levels, the debris and the shield are scenes\n"
+                    "                 of their own\n"
+                    "  --obj OUT.obj  detail level 0 as an OBJ file in model space, with its\n"
+                    "                 materials in OUT.mtl beside it\n"
+                    "  --textures DIR with --gltf or --obj: use the images in DIR named after the\n"
+                    "                 textures (NAME.png, .jpg, .jpeg or .tga, letter case\n"
+                    "                 ignored). A .glb holds png and jpeg images, a .gltf refers\n"
+                    "                 to them; glTF takes no tga. The .mtl names any of them.\n"
                     "  -h, --help     this help\n"
                     "  --version      pofinfo's version and the POF version it reads\n"
                     "  --             ends the options, for a file whose name starts with -\n"
                     "                 (./-name works as well)\n"
                     "\n"
-                    "Options may come before or after the file. The summary, the tree and the\n"
-                    "preview end with the verdict: \"valid\" or \"invalid: at byte N (0xN): PROBLEM\".\n"
+                    "Exports turn the model's axes (x right, y up, z forward) into glTF's and\n"
+                    "OBJ's (y up, front towards +z, right side towards -x) by mirroring x, and\n"
+                    "keep its units.\n"
+                    "\n"
+                    "Options may come before or after the file. The summary, the tree, the\n"
+                    "preview and the exports end with the verdict: \"valid\" or\n"
+                    "\"invalid: at byte N (0xN): PROBLEM\". An invalid model is never exported.\n"
                     "\n"
                     "Everything goes to standard output, errors included: a file that cannot be\n"
                     "read or written gets one line, \"pofinfo: cannot read FILE: REASON\" (or\n"
-                    "cannot create, cannot write). With --json the output is always one JSON\n"
-                    "document; for a file that cannot be read it holds \"file\", \"valid\": false\n"
-                    "and \"error\". Only bad arguments are reported on standard error.\n"
+                    "cannot create, cannot write, cannot export). With --json the output is\n"
+                    "always one JSON document; for a file that cannot be read it holds \"file\",\n"
+                    "\"valid\": false and \"error\". Only bad arguments are reported on standard\n"
+                    "error.\n"
                     "\n"
-                    "Exit status: 0 valid, 1 invalid model, 2 bad arguments or a file that cannot\n"
-                    "be read or written.\n"
+                    "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
+                    "be read or written, or a valid model that cannot be exported (a point that is\n"
+                    "not a finite number).\n"
                     "\n"
                     "Full documentation: man pofinfo, and the project's README.md.\n";
 
-enum class Mode { SUMMARY, TREE, JSON, PNG };
+enum class Mode { SUMMARY, TREE, JSON, PNG, GLTF, OBJ };
 
 // What the command line asks for.
 struct Call {
     enum What { RUN, HELP, VERSION, BAD } what = RUN;
     Mode mode = Mode::SUMMARY;
-    std::string png_path, path;
+    std::string out_path, path; // out_path: the picture or the exported model
+    std::string textures;       // --textures DIR, empty when not given
     std::string problem; // for BAD: what is wrong with the arguments
 };
 
@@ -70,6 +93,49 @@ Call no_run(Call::What what, const std::string& problem = "") {
 
 Call bad_call(const std::string& problem) { return no_run(Call::BAD, problem); }
 
+// The options that write a file, and what their file name must look like.
+struct Output {
+    std::string option;
+    Mode mode;
+    std::string needs; // "a file name for ..."
+    std::string what;  // what is written
+    std::vector<std::string> extensions; // one of these, letter case ignored; any when empty
+    std::string extension_text;
+};
+
+const Output outputs[] = {
+    {"--png", Mode::PNG, "a file name for the preview", "the preview", {}, ""},
+    {"--gltf", Mode::GLTF, "a file name for the glTF model", "the model", {".glb", ".gltf"}, ".glb or .gltf"},
+    {"--obj", Mode::OBJ, "a file name for the OBJ model", "the model", {".obj"}, ".obj"},
+};
+
+bool ends_with_folded(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        char c = s[s.size() - tail.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
+    return true;
+}
+
+// The name that follows option args[i], taken into `name`; false with the
+// problem when there is none, or when what follows looks like an option.
+bool take_name(const std::vector<std::string>& args, size_t& i, const std::string& option, const std::string& needs,
+               std::string& name, std::string& problem) {
+    if (i + 1 == args.size()) {
+        problem = option + " needs " + needs;
+        return false;
+    }
+    const std::string& next = args[++i];
+    if (next.starts_with("-") && next != "-") {
+        problem = option + " needs " + needs + ", not " + next + " (write ./" + next + " for a file of that name)";
+        return false;
+    }
+    name = next;
+    return true;
+}
+
 // Options may stand before or after the file; "--" ends them. "-" alone is
 // a file name, any other argument starting with '-' an option.
 Call read_arguments(const std::vector<std::string>& args) {
@@ -77,7 +143,7 @@ Call read_arguments(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "--version") return no_run(Call::VERSION);
 
     Call c;
-    bool have_mode = false, have_path = false, options_end = false;
+    bool have_mode = false, have_path = false, have_textures = false, options_end = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool option = !options_end && a.size() > 1 && a[0] == '-';
@@ -92,25 +158,36 @@ Call read_arguments(const std::vector<std::string>& args) {
             continue;
         }
         if (a == "-h" || a == "--help" || a == "--version") return bad_call(a + " takes no other arguments");
-        if (a != "--tree" && a != "--json" && a != "--png") return bad_call("unknown option " + a);
-        if (have_mode) return bad_call("only one of --tree, --json and --png can be given");
+        if (a == "--textures") {
+            if (have_textures) return bad_call("--textures can be given once");
+            std::string problem;
+            if (!take_name(args, i, "--textures", "a folder name for the texture images", c.textures, problem))
+                return bad_call(problem);
+            have_textures = true;
+            continue;
+        }
+        const Output* output = nullptr;
+        for (const Output& o : outputs)
+            if (a == o.option) output = &o;
+        if (a != "--tree" && a != "--json" && !output) return bad_call("unknown option " + a);
+        if (have_mode) return bad_call("only one of --tree, --json, --png, --gltf and --obj can be given");
         have_mode = true;
         if (a == "--tree") c.mode = Mode::TREE;
         if (a == "--json") c.mode = Mode::JSON;
-        if (a == "--png") {
-            // The picture goes to a file, never to standard output, and a
+        if (output) {
+            // The output goes to a file, never to standard output, and a
             // following option is not taken for its name.
-            if (i + 1 == args.size()) return bad_call("--png needs a file name for the preview");
-            const std::string& name = args[++i];
-            if (name == "-") return bad_call("--png needs a file name: the preview is not written to standard output");
-            if (name.starts_with("-"))
-                return bad_call("--png needs a file name for the preview, not " + name + " (write ./" + name +
-                                " for a file of that name)");
-            c.mode = Mode::PNG;
-            c.png_path = name;
+            std::string problem;
+            if (!take_name(args, i, a, output->needs, c.out_path, problem)) return bad_call(problem);
+            if (c.out_path == "-") return bad_call(a + " needs a file name: " + output->what + " is not written to standard output");
+            if (!output->extensions.empty() && !std::any_of(output->extensions.begin(), output->extensions.end(),
+                                                            [&](const std::string& e) { return ends_with_folded(c.out_path, e); }))
+                return bad_call(a + " needs a file name ending in " + output->extension_text + ", not " + c.out_path);
+            c.mode = output->mode;
         }
     }
     if (!have_path) return bad_call("no file given");
+    if (have_textures && c.mode != Mode::GLTF && c.mode != Mode::OBJ) return bad_call("--textures goes with --gltf or --obj");
     return c;
 }
 
@@ -143,6 +220,34 @@ int conclude(Mode mode, const std::string& path, const pofread::Model* model, co
     return model->ok ? STATUS_VALID : STATUS_INVALID;
 }
 
+// "1 triangle", "2 triangles".
+std::string count_of(size_t n, const std::string& thing, const std::string& things = "") {
+    return std::to_string(n) + " " + (n == 1 ? thing : things.empty() ? thing + "s" : things);
+}
+
+// Writes the --gltf or --obj file and prints what went into it. Returns an
+// empty string or the error.
+std::string export_model(const Call& call, const pofread::Model& model) {
+    pofinfo::ExportSummary s;
+    const bool gltf = call.mode == Mode::GLTF;
+    const std::string error = gltf ? pofinfo::export_gltf(model, call.out_path, call.textures, s)
+                                   : pofinfo::export_obj(model, call.out_path, call.textures, s);
+    if (!error.empty()) return error;
+    std::string what;
+    if (gltf)
+        what = "glTF written to " + call.out_path + " (" + count_of(s.nodes, "node") + ", " + count_of(s.meshes, "mesh", "meshes") + ", " + count_of(s.primitives, "primitive") + ", " +
+               count_of(s.triangles, "triangle") + "; default scene: " + count_of(s.default_primitives, "primitive") +
+               ", " + count_of(s.default_triangles, "triangle");
+    else
+        what = "OBJ written to " + call.out_path + " and " + pofinfo::obj_material_path(call.out_path) + " (" +
+               count_of(s.nodes, "object") + ", " + count_of(s.primitives, "object-material part") + ", " +
+               count_of(s.triangles, "triangle");
+    if (!call.textures.empty())
+        what += "; " + count_of(s.textures, "texture") + ", " + std::to_string(s.texture_images) + " with an image";
+    std::printf("%s)\n", what.c_str());
+    return "";
+}
+
 int run(const Call& call) {
     std::string error;
     const auto bytes = read_whole(call.path, error);
@@ -163,11 +268,19 @@ int run(const Call& call) {
             std::printf("no preview written\n");
             break;
         }
-        error = pofinfo::write_preview(model, call.png_path);
+        error = pofinfo::write_preview(model, call.out_path);
         if (error.empty()) {
             const auto size = pofinfo::preview_size(model);
-            std::printf("preview written to %s (%d x %d)\n", call.png_path.c_str(), size.width, size.height);
+            std::printf("preview written to %s (%d x %d)\n", call.out_path.c_str(), size.width, size.height);
         }
+        break;
+    case Mode::GLTF:
+    case Mode::OBJ:
+        if (!model.ok) {
+            std::printf("no model written\n");
+            break;
+        }
+        error = export_model(call, model);
         break;
     }
     return conclude(call.mode, call.path, &model, error);

@@ -1,6 +1,7 @@
 // The preview's panels: which polygons are drawn, where each panel lies,
 // and the whole picture.
 #include "pofinfo/font.h"
+#include "pofinfo/model_space.h"
 #include "pofinfo/preview_parts.h"
 
 #include <algorithm>
@@ -8,30 +9,6 @@
 #include <cstdio>
 
 namespace pofinfo::preview {
-
-std::vector<size_t> parent_chain(const Model& m, size_t i) {
-    std::vector<size_t> chain;
-    std::vector<bool> on_chain(m.subobjects.size(), false);
-    for (auto s = static_cast<int32_t>(i); s >= 0 && static_cast<size_t>(s) < m.subobjects.size();
-         s = m.subobjects[static_cast<size_t>(s)].parent) {
-        if (on_chain[static_cast<size_t>(s)]) break;
-        on_chain[static_cast<size_t>(s)] = true;
-        chain.push_back(static_cast<size_t>(s));
-    }
-    return chain;
-}
-
-namespace {
-
-// Each subobject's absolute offset: its own plus every parent's along the chain.
-std::vector<V3> absolute_offsets(const Model& m) {
-    std::vector<V3> out(m.subobjects.size());
-    for (size_t i = 0; i < m.subobjects.size(); ++i)
-        for (size_t s : parent_chain(m, i)) out[i] = out[i] + v3(m.subobjects[s].offset);
-    return out;
-}
-
-} // namespace
 
 std::vector<bool> detail0_parts(const Model& m) {
     std::vector<bool> in(m.subobjects.size(), false);
@@ -45,7 +22,7 @@ std::vector<bool> detail0_parts(const Model& m) {
 
 std::vector<Triangle> model_triangles(const Model& m) {
     std::vector<Triangle> out;
-    const auto offsets = absolute_offsets(m);
+    const auto offsets = model_space_offsets(m);
     const auto parts = detail0_parts(m);
     for (size_t i = 0; i < m.subobjects.size(); ++i) {
         if (!parts[i]) continue;
@@ -59,10 +36,11 @@ std::vector<Triangle> model_triangles(const Model& m) {
             } else {
                 colour = texture_colour(p.color_or_texture);
             }
-            auto corner = [&](size_t k) { return v3(s.vertices[p.corners[k].vertex]) + offsets[i]; };
+            const V3 offset{offsets[i].x, offsets[i].y, offsets[i].z};
+            auto corner = [&](size_t k) { return v3(s.vertices[p.corners[k].vertex]) + offset; };
             V3 normal = unit(v3(p.normal));
-            for (size_t k = 1; k + 1 < p.corners.size(); ++k) {
-                Triangle t{{corner(0), corner(k), corner(k + 1)}, normal, colour};
+            for (const FanTriangle& f : fan_triangles(p.corners.size())) {
+                Triangle t{{corner(f.corner[0]), corner(f.corner[1]), corner(f.corner[2])}, normal, colour};
                 if (!finite(t.p[0]) || !finite(t.p[1]) || !finite(t.p[2])) continue;
                 if (length(t.normal) == 0) t.normal = unit(cross(t.p[1] - t.p[0], t.p[2] - t.p[0]));
                 out.push_back(t);

@@ -272,10 +272,6 @@ private:
     std::vector<Label> labels_;
 };
 
-// The subobjects along the parent chain of subobject i, i first. The walk
-// stops where the chain leaves the file's subobjects or comes back to a
-// subobject already on it, so a looping chain is never followed round.
-std::vector<size_t> parent_chain(const pofread::Model& m, size_t i);
 // Detail level 0 and every subobject whose parent chain reaches it.
 std::vector<bool> detail0_parts(const pofread::Model& m);
 // The polygons of detail level 0 and its children in model space, fanned

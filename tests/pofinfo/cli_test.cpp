@@ -143,6 +143,7 @@ TEST(Cli, JsonOfDamagedFileNamesTheProblem) {
 namespace {
 
 const std::string usage = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
+                          "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
                           "       pofinfo -h | --help | --version\n";
 
 const std::string damaged_verdict = "invalid: at byte 4 (0x4): format version 7, expected 2116\n";
@@ -244,8 +245,30 @@ const UsageError usage_errors[] = {
      "--png needs a file name for the preview, not --tree (write ./--tree for a file of that name)"},
     {"TwoFiles", {"{file}", "{file}"}, "more than one file: {dir}/model.pof, {dir}/model.pof"},
     {"OptionAfterDoubleDashIsAFile", {"--", "{file}", "--tree"}, "more than one file: {dir}/model.pof, --tree"},
-    {"TwoModes", {"--tree", "{file}", "--json"}, "only one of --tree, --json and --png can be given"},
-    {"SameModeTwice", {"--tree", "--tree", "{file}"}, "only one of --tree, --json and --png can be given"},
+    {"TwoModes", {"--tree", "{file}", "--json"}, "only one of --tree, --json, --png, --gltf and --obj can be given"},
+    {"SameModeTwice", {"--tree", "--tree", "{file}"}, "only one of --tree, --json, --png, --gltf and --obj can be given"},
+    {"GltfAndObj", {"--gltf", "a.glb", "--obj", "a.obj", "{file}"},
+     "only one of --tree, --json, --png, --gltf and --obj can be given"},
+    {"PngAndGltf", {"{file}", "--png", "a.png", "--gltf", "a.glb"},
+     "only one of --tree, --json, --png, --gltf and --obj can be given"},
+    {"GltfWithoutName", {"{file}", "--gltf"}, "--gltf needs a file name for the glTF model"},
+    {"ObjWithoutName", {"{file}", "--obj"}, "--obj needs a file name for the OBJ model"},
+    {"GltfToDash", {"--gltf", "-", "{file}"}, "--gltf needs a file name: the model is not written to standard output"},
+    {"ObjToDash", {"--obj", "-", "{file}"}, "--obj needs a file name: the model is not written to standard output"},
+    {"GltfNamedLikeAnOption", {"--gltf", "--obj", "{file}"},
+     "--gltf needs a file name for the glTF model, not --obj (write ./--obj for a file of that name)"},
+    {"GltfWithOtherExtension", {"--gltf", "model.obj", "{file}"},
+     "--gltf needs a file name ending in .glb or .gltf, not model.obj"},
+    {"GltfWithoutExtension", {"--gltf", "model", "{file}"}, "--gltf needs a file name ending in .glb or .gltf, not model"},
+    {"ObjWithOtherExtension", {"--obj", "model.mtl", "{file}"}, "--obj needs a file name ending in .obj, not model.mtl"},
+    {"TexturesAlone", {"--textures", "{dir}", "{file}"}, "--textures goes with --gltf or --obj"},
+    {"TexturesWithPng", {"--png", "a.png", "--textures", "{dir}", "{file}"}, "--textures goes with --gltf or --obj"},
+    {"TexturesWithoutFolder", {"--gltf", "a.glb", "{file}", "--textures"},
+     "--textures needs a folder name for the texture images"},
+    {"TexturesTwice", {"--gltf", "a.glb", "--textures", "{dir}", "--textures", "{dir}", "{file}"},
+     "--textures can be given once"},
+    {"TexturesNamedLikeAnOption", {"--gltf", "a.glb", "--textures", "--obj", "{file}"},
+     "--textures needs a folder name for the texture images, not --obj (write ./--obj for a file of that name)"},
     {"HelpWithFile", {"--help", "{file}"}, "--help takes no other arguments"},
     {"ShortHelpWithMode", {"--tree", "-h"}, "-h takes no other arguments"},
     {"VersionWithFile", {"{file}", "--version"}, "--version takes no other arguments"},
@@ -275,9 +298,10 @@ TEST(Cli, HelpGoesToStandardOutput) {
         EXPECT_EQ(r->status, 0);
         EXPECT_EQ(r->err, "");
         EXPECT_TRUE(r->out.starts_with(usage)) << r->out;
-        for (const char* part : {"--tree", "--json", "--png OUT.png", "--version", "verdict",
-                                 "Exit status: 0 valid, 1 invalid model, 2 bad arguments or a file that cannot\n"
-                                 "be read or written.",
+        for (const char* part : {"--tree", "--json", "--png OUT.png", "--gltf OUT.glb", "--gltf OUT.gltf",
+                                 "--obj OUT.obj", "--textures DIR", "tga", "mirroring x", "--version", "verdict",
+                                 "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
+                                 "be read or written, or a valid model that cannot be exported",
                                  "man pofinfo", "README.md"})
             EXPECT_NE(r->out.find(part), std::string::npos) << part;
     }

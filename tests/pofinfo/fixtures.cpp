@@ -178,10 +178,14 @@ void replace_all(std::string& s, const std::string& what, const std::string& wit
 } // namespace
 
 PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof,
-                       const std::string& file_name) {
+                       const std::string& file_name, const std::vector<Placed>& placed) {
     const TempFolder dir;
     const std::string file = dir / file_name, png = dir / "out.png";
     write_file(file, pof);
+    for (const Placed& p : placed) {
+        fs::create_directories(fs::path(dir / p.name).parent_path());
+        write_file(dir / p.name, p.bytes);
+    }
     std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(POFINFO_BINARY);
     for (std::string a : args) {
         replace_all(a, "{file}", file);
@@ -200,6 +204,8 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
     r.folder = dir.path().string();
     for (const std::string& e : dir.entries())
         if (e != ".stdout" && e != ".stderr") r.files.push_back(e);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file()) r.contents[fs::relative(e.path(), dir.path()).generic_string()] = read_file(e.path().string());
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "support/cob_builder.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ struct PofinfoRun {
     std::vector<uint8_t> png;       // the picture written to "{png}", if any
     std::string folder;             // the folder the run used (removed by now)
     std::vector<std::string> files; // every file left in it, sorted by name
+    std::map<std::string, std::vector<uint8_t>> contents; // the bytes of each file, by path below the folder
+};
+
+// A file placed in the run's folder before the run, its name relative to
+// the folder (its own folders are made).
+struct Placed {
+    std::string name;
+    std::vector<uint8_t> bytes;
 };
 
 // Runs the built pofinfo with `args` in a fresh temporary folder, which is
@@ -65,6 +74,6 @@ struct PofinfoRun {
 // a copy of `pof` there, named `file_name`; "{png}" for a picture path there,
 // "{dir}" for the folder itself.
 PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof = {},
-                       const std::string& file_name = "model.pof");
+                       const std::string& file_name = "model.pof", const std::vector<Placed>& placed = {});
 
 } // namespace pft

@@ -4,6 +4,8 @@
 // on. The printers and the preview run on every outcome too.
 #include "fixtures.h"
 
+#include "pofinfo/export_parts.h"
+#include "pofinfo/gltf_library.h"
 #include "pofinfo/pofread.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
@@ -108,14 +110,35 @@ TEST(Fuzz, DamagedFilesNeverCrash) {
         if (m.ok && accepted % 50 == 1) {
             EXPECT_EQ(pofinfo::write_preview(m, png), "");
         }
+        // The exports take any valid model, or say which number they cannot
+        // write; a glTF they make reads back.
+        if (m.ok) {
+            pofinfo::exporting::Export e;
+            const std::string problem = pofinfo::exporting::build_export(m, {}, e);
+            if (!problem.empty()) {
+                EXPECT_TRUE(problem.ends_with("is not a finite number")) << problem;
+                continue;
+            }
+            pofinfo::ExportSummary summary, obj_summary;
+            const std::vector<uint8_t> glb = pofinfo::exporting::gltf_bytes(m, e, true, ".", summary);
+            pofinfo::exporting::obj_text(m, e, "fuzz.mtl", ".", obj_summary);
+            if (accepted % 10 == 1) {
+                tinygltf::Model g;
+                tinygltf::TinyGLTF loader;
+                std::string err, warn;
+                EXPECT_TRUE(loader.LoadBinaryFromMemory(&g, &err, &warn, glb.data(), static_cast<unsigned>(glb.size())))
+                    << err;
+                EXPECT_EQ(g.nodes.size(), summary.nodes);
+            }
+        }
     }
     // Float bytes take most flips without harm: some damaged files stay valid.
     EXPECT_GT(accepted, 0);
 }
 
-// The reader rejects a looping parent chain, but the preview is a library
-// call too: given a model whose turret and barrel name each other as parent,
-// it draws what it can and never walks round the loop.
+// The reader rejects a looping parent chain, but the preview and the
+// exports are library calls too: given a model whose turret and barrel name
+// each other as parent, they do what they can and never walk round the loop.
 TEST(Fuzz, PreviewNeverFollowsALoopingParentChain) {
     pofread::Model m = pofread::parse(convert(rich_scene()));
     ASSERT_TRUE(m.ok) << m.problem;
@@ -124,4 +147,8 @@ TEST(Fuzz, PreviewNeverFollowsALoopingParentChain) {
     m.subobjects.at(3).parent = 3;
     const kft::TempFolder folder;
     EXPECT_EQ(pofinfo::write_preview(m, folder / "loop.png"), "");
+    // Nor do the exports: the loop hangs from no root, so no scene reaches it.
+    pofinfo::ExportSummary summary;
+    EXPECT_EQ(pofinfo::export_gltf(m, folder / "loop.glb", "", summary), "");
+    EXPECT_EQ(pofinfo::export_obj(m, folder / "loop.obj", "", summary), "");
 }

@@ -1,0 +1,71 @@
+// What the glTF and OBJ exports must hold, worked out from the POF file
+// alone (not with the exporter's code), and the models they are tried on.
+#pragma once
+
+#include "pofinfo/pofread.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pft {
+
+// A model to export: converted by the built keelforge, or read from a file.
+struct ExportModel {
+    std::string name;
+    std::vector<uint8_t> pof;
+};
+
+// The bundled example, the four real scenes (their package must be
+// installed), the generated export scenes and a few edge cases: a model
+// without subobjects, a subobject without polygons, a shield without faces.
+// Each converted once per test program.
+const std::vector<ExportModel>& export_models();
+const ExportModel& export_model(const std::string& name);
+
+// A point or normal in glTF's and OBJ's axes: x mirrored.
+kf::vec3 mirrored(kf::vec3 v);
+
+// One corner of an exported triangle.
+struct ExpectedCorner {
+    kf::vec3 position;    // subobject frame, glTF axes
+    kf::vec3 normal;      // unit length, glTF axes; (0, 0, 0) where the file's normal has no length
+    float u = 0, v = 0;   // as in the file
+};
+
+struct ExpectedTriangle {
+    ExpectedCorner corner[3];
+    kf::vec3 polygon_normal; // the file's stored normal, glTF axes
+};
+
+// A subobject's triangles: every polygon of three or more corners as the fan
+// (c0, ck, ck+1), emitted as (c0, ck+1, ck), grouped by material name in
+// polygon order.
+std::map<std::string, std::vector<ExpectedTriangle>> expected_triangles(const pofread::Model& m, size_t subobject);
+
+// Whether the material is textured.
+bool textured_material(const pofread::Model& m, const std::string& name);
+
+// The name of a polygon's material: the texture's name, "texture_N" for a
+// number without one, or "colour_rrggbb".
+std::string material_name(const pofread::Model& m, const pofread::Polygon& p);
+
+// A colour byte in the file's sRGB as glTF's linear factor.
+double linear(uint8_t byte);
+
+// The subobjects that form detail level 0 (the export's default scene):
+// detail level 0 and every subobject below it that is not itself a detail
+// level or debris piece.
+std::vector<bool> detail0_subobjects(const pofread::Model& m);
+
+// Each subobject's offset in model space (summed in double).
+std::vector<std::array<double, 3>> model_offsets(const pofread::Model& m);
+
+// cross(b - a, c - a) . n, in double.
+double winding(kf::vec3 a, kf::vec3 b, kf::vec3 c, kf::vec3 n);
+
+// |cross(b - a, c - a)|, twice the triangle's area, in double.
+double double_area(kf::vec3 a, kf::vec3 b, kf::vec3 c);
+
+} // namespace pft
