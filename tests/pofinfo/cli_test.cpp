@@ -143,6 +143,7 @@ TEST(Cli, JsonOfDamagedFileNamesTheProblem) {
 namespace {
 
 const std::string usage = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
+                          "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"
                           "       pofinfo -h | --help | --version\n";
 
 const std::string damaged_verdict = "invalid: at byte 4 (0x4): format version 7, expected 2116\n";
