@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <ostream>
 #include <random>
 #include <set>
