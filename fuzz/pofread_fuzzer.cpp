@@ -1,8 +1,10 @@
 // Fuzz target: the POF reader and validator on any bytes, and what pofinfo
 // does with its result: the summary, the opcode tree and the JSON on every
-// outcome, the preview and the exports on files it accepts. Nothing may
-// crash or read outside the bytes; a rejected file names a problem inside
-// it; the JSON always parses back.
+// outcome, the preview, the exports and the comparison on files it accepts.
+// Nothing may crash or read outside the bytes; a rejected file names a
+// problem inside it; the JSON always parses back; an accepted model equals
+// itself.
+#include "pofinfo/diff.h"
 #include "pofinfo/export_parts.h"
 #include "pofinfo/pofread.h"
 #include "pofinfo/preview.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,22 @@ namespace {
 // say), and was drawn in almost half of all the time. A file given alone,
 // as when a finding is replayed, is always drawn.
 constexpr uint32_t PREVIEW_SHARE = 16384;
+
+// An accepted model is identical to itself, and is compared with the one
+// accepted before it.
+void check_comparisons(FILE* sink, std::span<const uint8_t> bytes, const pofread::Model& m) {
+    static std::vector<uint8_t> previous_bytes;
+    static pofread::Model previous;
+    const pofinfo::Comparison self = pofinfo::compare_models({m, bytes}, {m, bytes}, std::nullopt);
+    if (self.summary != "identical") fault("a model differs from itself: " + self.summary);
+    if (previous.ok) {
+        const pofinfo::Comparison c = pofinfo::compare_models({previous, previous_bytes}, {m, bytes}, std::nullopt);
+        pofinfo::print_comparison(sink, c);
+        if (!nlohmann::json::accept(pofinfo::comparison_json(c, "a.pof", "b.pof"))) fault("the JSON comparison does not parse");
+    }
+    previous_bytes.assign(bytes.begin(), bytes.end());
+    previous = m;
+}
 
 } // namespace
 
@@ -58,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fault("the export refused a valid model: " + problem);
         }
     }
+    if (m.ok) check_comparisons(sink, std::span<const uint8_t>(data, size), m);
     static uint32_t accepted = 0;
     if (m.ok && accepted++ % PREVIEW_SHARE == 0) {
         const pofinfo::ImageSize s = pofinfo::preview_size(m);

@@ -110,10 +110,11 @@ constexpr uint32_t CORNER_UV = 4;
 constexpr uint32_t FLAT_CORNER_SIZE = 4;
 constexpr uint32_t TMAP_CORNER_SIZE = 12;
 
-// OP_SORTNORM: split normal and point, the offsets (from the node's first
-// byte) of its five lists, its box.
+// OP_SORTNORM: split normal and point, a reserved int32 (written as 0), the
+// offsets (from the node's first byte) of its five lists, its box.
 constexpr uint32_t SORTNORM_NORMAL = 8;
 constexpr uint32_t SORTNORM_POINT = 20;
+constexpr uint32_t SORTNORM_RESERVED = 32;
 constexpr uint32_t SORTNORM_FRONT = 36;
 constexpr uint32_t SORTNORM_BACK = 40;
 constexpr uint32_t SORTNORM_PRELIST = 44;

@@ -2,13 +2,16 @@
 #include "bytes.h"
 #include "pof/format.h"
 #include "pofinfo/export.h"
+#include "pofinfo/diff.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
 #include "version.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,10 +24,14 @@ enum Status {
     STATUS_VALID = 0,   // the model is valid (also: help and version shown)
     STATUS_INVALID = 1, // the model is not
     STATUS_TROUBLE = 2, // bad arguments, or a file that cannot be read or written
+    // --diff, besides STATUS_TROUBLE:
+    STATUS_IDENTICAL = 0,
+    STATUS_DIFFERENT = 1,
 };
 
 const char usage[] = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
                      "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
+                     "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"
                      "       pofinfo -h | --help | --version\n";
 
 const char help[] = "Reads a POF model file, checks it and shows what it holds.\n"
@@ -46,6 +53,13 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "                 textures (NAME.png, .jpg, .jpeg or .tga, letter case\n"
                     "                 ignored). A .glb holds png and jpeg images, a .gltf refers\n"
                     "                 to them; glTF takes no tga. The .mtl names any of them.\n"
+                    "  --diff A B     where model B differs from model A: one line per\n"
+                    "                 difference (\"PATH: FIELD A -> B\", \"added\", \"removed\"),\n"
+                    "                 then \"identical\" or \"N differences in M places\"; with\n"
+                    "                 --json as one JSON document. Exit status 0 identical,\n"
+                    "                 1 different, 2 an error (an invalid model included)\n"
+                    "  --tolerance X  with --diff: numbers that differ by at most X, and points,\n"
+                    "                 vectors and box corners at most X apart, count as equal\n"
                     "  -h, --help     this help\n"
                     "  --version      pofinfo's version and the POF version it reads\n"
                     "  --             ends the options, for a file whose name starts with -\n"
@@ -72,7 +86,7 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "\n"
                     "Full documentation: man pofinfo, and the project's README.md.\n";
 
-enum class Mode { SUMMARY, TREE, JSON, PNG, GLTF, OBJ };
+enum class Mode { SUMMARY, TREE, JSON, PNG, GLTF, OBJ, DIFF };
 
 // What the command line asks for.
 struct Call {
@@ -81,6 +95,10 @@ struct Call {
     std::string out_path, path; // out_path: the picture or the exported model
     std::string textures;       // --textures DIR, empty when not given
     std::string problem; // for BAD: what is wrong with the arguments
+    // --diff: the second file, the output as JSON, the tolerance.
+    std::string path_b;
+    bool diff_json = false;
+    std::optional<double> tolerance;
 };
 
 // A call that runs nothing: help, version, or bad arguments and why.
@@ -136,6 +154,26 @@ bool take_name(const std::vector<std::string>& args, size_t& i, const std::strin
     return true;
 }
 
+// The value of --tolerance: a non-negative number, nothing else.
+std::optional<double> read_tolerance(const std::string& text) {
+    char* end = nullptr;
+    const double x = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(x) || x < 0) return std::nullopt;
+    return x;
+}
+
+// The checks of a --diff call once all arguments are read: two files, no
+// other mode than --json.
+Call diff_call(Call c, const std::vector<std::string>& files, bool have_mode) {
+    if (have_mode && c.mode != Mode::JSON) return bad_call("--diff cannot be combined with --tree, --png, --gltf or --obj");
+    if (files.size() != 2) return bad_call("--diff needs two files, " + std::to_string(files.size()) + " given");
+    c.diff_json = have_mode;
+    c.mode = Mode::DIFF;
+    c.path = files[0];
+    c.path_b = files[1];
+    return c;
+}
+
 // Options may stand before or after the file; "--" ends them. "-" alone is
 // a file name, any other argument starting with '-' an option.
 Call read_arguments(const std::vector<std::string>& args) {
@@ -143,14 +181,13 @@ Call read_arguments(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "--version") return no_run(Call::VERSION);
 
     Call c;
-    bool have_mode = false, have_path = false, have_textures = false, options_end = false;
+    bool have_mode = false, have_textures = false, options_end = false, diff = false;
+    std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool option = !options_end && a.size() > 1 && a[0] == '-';
         if (!option) {
-            if (have_path) return bad_call("more than one file: " + c.path + ", " + a);
-            c.path = a;
-            have_path = true;
+            files.push_back(a);
             continue;
         }
         if (a == "--") {
@@ -164,6 +201,18 @@ Call read_arguments(const std::vector<std::string>& args) {
             if (!take_name(args, i, "--textures", "a folder name for the texture images", c.textures, problem))
                 return bad_call(problem);
             have_textures = true;
+            continue;
+        }
+        if (a == "--diff") {
+            if (diff) return bad_call("--diff given twice");
+            diff = true;
+            continue;
+        }
+        if (a == "--tolerance") {
+            if (c.tolerance) return bad_call("--tolerance given twice");
+            if (i + 1 == args.size()) return bad_call("--tolerance needs a number");
+            c.tolerance = read_tolerance(args[++i]);
+            if (!c.tolerance) return bad_call("--tolerance needs a non-negative number, not " + args[i]);
             continue;
         }
         const Output* output = nullptr;
@@ -186,8 +235,13 @@ Call read_arguments(const std::vector<std::string>& args) {
             c.mode = output->mode;
         }
     }
-    if (!have_path) return bad_call("no file given");
-    if (have_textures && c.mode != Mode::GLTF && c.mode != Mode::OBJ) return bad_call("--textures goes with --gltf or --obj");
+    if (have_textures && (diff || (c.mode != Mode::GLTF && c.mode != Mode::OBJ)))
+        return bad_call("--textures goes with --gltf or --obj");
+    if (diff) return diff_call(c, files, have_mode);
+    if (c.tolerance) return bad_call("--tolerance is only for --diff");
+    if (files.size() > 1) return bad_call("more than one file: " + files[0] + ", " + files[1]);
+    if (files.empty()) return bad_call("no file given");
+    c.path = files[0];
     return c;
 }
 
@@ -248,7 +302,42 @@ std::string export_model(const Call& call, const pofread::Model& model) {
     return "";
 }
 
+// How a --diff run ends, like conclude: the comparison, or the error that
+// left the run without one. Returns the exit status.
+int conclude_diff(const Call& call, const pofinfo::Comparison* comparison, const std::string& error) {
+    if (call.diff_json)
+        std::fputs((error.empty() ? pofinfo::comparison_json(*comparison, call.path, call.path_b)
+                                  : pofinfo::comparison_error_json(call.path, call.path_b, error))
+                       .c_str(),
+                   stdout);
+    else if (!error.empty())
+        std::printf("pofinfo: %s\n", error.c_str());
+    else
+        pofinfo::print_comparison(stdout, *comparison);
+    if (!error.empty()) return STATUS_TROUBLE;
+    return comparison->differences.empty() ? STATUS_IDENTICAL : STATUS_DIFFERENT;
+}
+
+// Compares two models, each of which must be readable and valid.
+int run_diff(const Call& call) {
+    std::vector<uint8_t> bytes[2];
+    pofread::Model models[2];
+    const std::string* paths[2] = {&call.path, &call.path_b};
+    for (size_t i = 0; i < 2; ++i) {
+        std::string error;
+        auto read = read_whole(*paths[i], error);
+        if (!read) return conclude_diff(call, nullptr, "cannot read " + *paths[i] + ": " + error);
+        bytes[i] = std::move(*read);
+        models[i] = pofread::parse(bytes[i]);
+        if (!models[i].ok) return conclude_diff(call, nullptr, *paths[i] + ": " + pofinfo::verdict_text(models[i]));
+    }
+    const pofinfo::Comparison comparison =
+        pofinfo::compare_models({models[0], bytes[0]}, {models[1], bytes[1]}, call.tolerance);
+    return conclude_diff(call, &comparison, "");
+}
+
 int run(const Call& call) {
+    if (call.mode == Mode::DIFF) return run_diff(call);
     std::string error;
     const auto bytes = read_whole(call.path, error);
     if (!bytes) return conclude(call.mode, call.path, nullptr, "cannot read " + call.path + ": " + error);
@@ -262,6 +351,7 @@ int run(const Call& call) {
         pofinfo::print_tree(stdout, model);
         break;
     case Mode::JSON:
+    case Mode::DIFF:
         break;
     case Mode::PNG:
         if (!model.ok) {

@@ -199,6 +199,9 @@ private:
         Op& op = push_op(kf::OP_SORTNORM, size, o, f.depth, f.list);
         op.a = in_.vec3(o + kf::SORTNORM_NORMAL, end_, "OP_SORTNORM normal");
         op.b = in_.vec3(o + kf::SORTNORM_POINT, end_, "OP_SORTNORM point");
+        op.box_min = in_.vec3(o + kf::SORTNORM_MIN, end_, "OP_SORTNORM box min");
+        op.box_max = in_.vec3(o + kf::SORTNORM_MAX, end_, "OP_SORTNORM box max");
+        op.reserved = in_.i32(o + kf::SORTNORM_RESERVED, end_, "OP_SORTNORM reserved field");
         static const char* const names[5] = {"front", "back", "prelist", "postlist", "online"};
         for (size_t i = 0; i < 5; ++i) op.lists[i] = in_.i32(o + kf::SORTNORM_FRONT + 4 * i, end_, "OP_SORTNORM offset");
         const int32_t* l = op.lists;

@@ -65,6 +65,8 @@ struct Op {
     int32_t polygon = -1;  // index into Subobject::polygons for a polygon opcode
     Vec3 a, b;             // split normal and point, or box min and max
     int32_t lists[5] = {}; // sorting node offsets: front, back, prelist, postlist, online
+    Vec3 box_min, box_max; // a sorting node's box
+    int32_t reserved = 0;  // a sorting node's reserved field
 };
 
 struct Subobject {

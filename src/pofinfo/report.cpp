@@ -141,12 +141,13 @@ void print_tree(FILE* out, const Model& m) {
     }
 }
 
-void print_verdict(FILE* out, const Model& m) {
-    if (m.ok)
-        std::fprintf(out, "valid\n");
-    else
-        std::fprintf(out, "invalid: at byte %zu (0x%zx): %s\n", m.problem_offset, m.problem_offset,
-                     clean(m.problem).c_str());
+void print_verdict(FILE* out, const Model& m) { std::fprintf(out, "%s\n", verdict_text(m).c_str()); }
+
+std::string verdict_text(const Model& m) {
+    if (m.ok) return "valid";
+    char head[96];
+    std::snprintf(head, sizeof head, "invalid: at byte %zu (0x%zx): ", m.problem_offset, m.problem_offset);
+    return head + clean(m.problem);
 }
 
 std::string summary_json(const Model& m, const std::string& path) {

@@ -17,6 +17,9 @@ void print_tree(FILE* out, const pofread::Model& model);
 // The verdict line: "valid" or "invalid: at byte N (0xN): PROBLEM".
 void print_verdict(FILE* out, const pofread::Model& model);
 
+// The verdict's text, without the line break.
+std::string verdict_text(const pofread::Model& model);
+
 // The summary as JSON text (with a final line break), the verdict in its
 // "valid" and "problem" fields.
 std::string summary_json(const pofread::Model& model, const std::string& path);

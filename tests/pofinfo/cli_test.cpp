@@ -142,9 +142,7 @@ TEST(Cli, JsonOfDamagedFileNamesTheProblem) {
 
 namespace {
 
-const std::string usage = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
-                          "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
-                          "       pofinfo -h | --help | --version\n";
+const std::string& usage = usage_lines;
 
 const std::string damaged_verdict = "invalid: at byte 4 (0x4): format version 7, expected 2116\n";
 

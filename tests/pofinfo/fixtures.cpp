@@ -209,4 +209,9 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
     return r;
 }
 
+const std::string usage_lines = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
+                                "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
+                                "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"
+                                "       pofinfo -h | --help | --version\n";
+
 } // namespace pft
