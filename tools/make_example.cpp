@@ -25,11 +25,6 @@ using kft::Point;
 
 namespace {
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point operator*(Point a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A material of one object: its number is the position in the object's list.
 struct Material {
@@ -322,7 +317,6 @@ void shield_group(kft::CobBuilder& cob, int32_t hull) {
     for (int sx : {0, 1})
         for (int sy : {2, 3})
             for (int sz : {4, 5}) tris.push_back({axes[sx], axes[sy], axes[sz]});
-    auto unit = [](Point p) { return p * (1.0f / std::sqrt(dot(p, p))); };
     for (int level = 0; level < 2; ++level) {
         std::vector<Tri> finer;
         for (const Tri& t : tris) {

@@ -22,16 +22,6 @@ using namespace pft;
 
 namespace {
 
-// One red triangle in a group named wing.
-std::vector<uint8_t> small_model() {
-    return convert(CobBuilder()
-                       .grou("wing")
-                       .polh(triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))
-                       .mat1(flat_material(0, 1, 0, 0))
-                       .end()
-                       .bytes());
-}
-
 std::vector<uint8_t> damaged_model() {
     auto pof = small_model();
     put_i32(pof, 4, 7); // the version

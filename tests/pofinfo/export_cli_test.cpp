@@ -21,16 +21,6 @@ using namespace pft;
 
 namespace {
 
-// One red triangle in a group named wing.
-std::vector<uint8_t> small_model() {
-    return convert(CobBuilder()
-                       .grou("wing")
-                       .polh(triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))
-                       .mat1(flat_material(0, 1, 0, 0))
-                       .end()
-                       .bytes());
-}
-
 // The generated scene with a chain of parents: textures "plate" and
 // "metal", and texture 7 without a name.
 std::vector<uint8_t> textured_model() {

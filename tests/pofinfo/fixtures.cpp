@@ -209,6 +209,15 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
     return r;
 }
 
+std::vector<uint8_t> small_model() {
+    return convert(kft::CobBuilder()
+                       .grou("wing")
+                       .polh(kft::triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))
+                       .mat1(kft::flat_material(0, 1, 0, 0))
+                       .end()
+                       .bytes());
+}
+
 const std::string usage_lines = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
                                 "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
                                 "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"

@@ -76,6 +76,9 @@ struct Placed {
 PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<uint8_t>& pof = {},
                        const std::string& file_name = "model.pof", const std::vector<Placed>& placed = {});
 
+// One red triangle in a group named wing, converted.
+std::vector<uint8_t> small_model();
+
 // pofinfo's usage lines, as a usage error prints them after its reason.
 extern const std::string usage_lines;
 

@@ -1,5 +1,7 @@
 #include "support/cob_builder.h"
 
+#include <cmath>
+
 #include "support/files.h"
 
 #include <bit>
@@ -7,6 +9,9 @@
 #include <stdexcept>
 
 namespace kft {
+
+Point unit(Point p) { return p * (1.0f / std::sqrt(dot(p, p))); }
+
 
 Bytes& Bytes::u8(uint8_t v) {
     data.push_back(v);

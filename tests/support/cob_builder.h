@@ -27,6 +27,15 @@ struct Point {
     float x = 0, y = 0, z = 0;
 };
 
+// Point arithmetic for the scenes the generators shape, in float.
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point operator*(Point a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// p scaled to length 1.
+Point unit(Point p);
+
 struct Face {
     std::vector<int32_t> vertices{}; // indices into the object's own vertex list
     std::vector<int32_t> uvs{};      // same length as vertices; empty means all 0

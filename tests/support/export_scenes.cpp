@@ -13,12 +13,6 @@ namespace kft {
 
 namespace {
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point operator*(Point a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point unit(Point p) { return p * (1.0f / std::sqrt(dot(p, p))); }
 
 // An ellipsoid around `centre` from an octahedron whose triangles are split
 // into four `levels` times. Faces run clockwise seen from outside, as the
