@@ -93,6 +93,36 @@ tinygltf::Primitive add_primitive(tinygltf::Model& g, const Primitive& p) {
     return out;
 }
 
+// A name as glTF's JSON can hold it: valid UTF-8 kept as it is, every byte
+// that starts no valid sequence replaced by U+FFFD. A POF file's names are
+// bytes of any kind, and the JSON writer refuses what is not UTF-8.
+std::string utf8_text(const std::string& s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        bool ok = n != 0 && i + n <= s.size();
+        uint32_t code = n == 1 ? c : n == 2 ? c & 0x1fu : n == 3 ? c & 0x0fu : c & 0x07u;
+        for (size_t k = 1; ok && k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            ok = (d >> 6) == 0x2;
+            code = code << 6 | (d & 0x3fu);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8 either.
+        static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && code >= least[n] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (ok) {
+            out.append(s, i, n);
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 // A path as a URI reference: every byte but letters, digits, "-._~" and
 // "/" percent-encoded.
 std::string uri_of(const std::string& path) {
@@ -110,7 +140,7 @@ std::string uri_of(const std::string& path) {
 
 void add_material(tinygltf::Model& g, const Material& mat, bool binary, const std::string& out_folder) {
     tinygltf::Material out;
-    out.name = mat.name;
+    out.name = utf8_text(mat.name);
     out.pbrMetallicRoughness.baseColorFactor = {linear_from_srgb(mat.display.r), linear_from_srgb(mat.display.g),
                                                 linear_from_srgb(mat.display.b), mat.alpha};
     out.pbrMetallicRoughness.metallicFactor = 0;
@@ -118,7 +148,7 @@ void add_material(tinygltf::Model& g, const Material& mat, bool binary, const st
     if (mat.gltf_image) {
         const TextureImage& file = *mat.gltf_image;
         tinygltf::Image image;
-        image.name = mat.name;
+        image.name = utf8_text(mat.name);
         if (binary) {
             image.bufferView = add_view(g, file.bytes.data(), file.bytes.size(), 0);
             image.mimeType = file.mime;
@@ -171,7 +201,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
     auto add_mesh = [&](const Mesh& mesh, const std::string& name) {
         if (mesh.primitives.empty()) return -1;
         tinygltf::Mesh out;
-        out.name = name;
+        out.name = utf8_text(name);
         for (const Primitive& p : mesh.primitives) out.primitives.push_back(add_primitive(g, p));
         g.meshes.push_back(out);
         counts.primitives += mesh.primitives.size();
@@ -182,7 +212,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
     const size_t n = m.subobjects.size();
     for (size_t i = 0; i < n; ++i) {
         tinygltf::Node node;
-        node.name = m.subobjects[i].name;
+        node.name = utf8_text(m.subobjects[i].name);
         node.mesh = add_mesh(e.meshes[i], m.subobjects[i].name);
         node.translation = translation_of(e.layout.translation[i]);
         for (size_t j = 0; j < n; ++j)
@@ -198,7 +228,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
 
     for (const Scene& s : e.layout.scenes) {
         tinygltf::Scene scene;
-        scene.name = s.name;
+        scene.name = utf8_text(s.name);
         for (size_t root : s.roots) scene.nodes.push_back(static_cast<int>(root == SHIELD_NODE ? n : root));
         g.scenes.push_back(scene);
     }

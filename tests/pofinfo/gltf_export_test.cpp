@@ -398,3 +398,42 @@ INSTANTIATE_TEST_SUITE_P(Models, GltfRoundTrip,
                                            "textured_smooth", "hierarchy", "levels", "rich", "no_subobjects",
                                            "empty_group", "shield_without_faces"),
                          [](const auto& p) { return p.param; });
+
+// A POF file's names are bytes of any kind, but glTF's JSON holds UTF-8
+// only: the export keeps valid UTF-8 as it is and puts U+FFFD for each byte
+// that starts no valid sequence (the JSON writer used to throw on them and
+// end the program; the pofread fuzzer found it).
+TEST(GltfNames, BytesThatAreNoUtf8) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes;    // put in place of "hull", the example's first texture's name
+        std::string expected; // the material's name in the glTF
+    } cases[] = {
+        {"h\xFF\x1Dl", "h" + replacement + "\x1Dl"},                       // a byte no UTF-8 has
+        {"\xC3\xA9t\xC3", "\xC3\xA9t" + replacement},                      // valid, then a sequence cut short
+        {"\xC0\x80ll", replacement + replacement + "ll"},                  // an overlong zero
+        {"\x80hu\xED", replacement + "hu" + replacement},                  // a lone continuation byte
+        {"\xED\xA0\x80l", replacement + replacement + replacement + "l"},  // a surrogate
+    };
+    const ExportModel& example = export_model("example");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<uint8_t> pof = example.pof;
+        const auto at = std::search(pof.begin(), pof.end(), std::begin("hull"), std::end("hull") - 1);
+        ASSERT_NE(at, pof.end());
+        std::copy(c.bytes.begin(), c.bytes.end(), at);
+        const pofread::Model m = pofread::parse(pof);
+        ASSERT_TRUE(m.ok) << m.problem;
+        const kft::TempFolder dir;
+        for (const char* name : {"names.glb", "names.gltf"}) {
+            pofinfo::ExportSummary summary;
+            ASSERT_EQ(pofinfo::export_gltf(m, dir / name, "", summary), "");
+            tinygltf::Model g;
+            std::string problems;
+            ASSERT_TRUE(load(dir / name, g, problems)) << problems;
+            EXPECT_TRUE(std::any_of(g.materials.begin(), g.materials.end(),
+                                    [&](const tinygltf::Material& mat) { return mat.name == c.expected; }))
+                << name;
+        }
+    }
+}
