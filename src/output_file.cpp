@@ -86,4 +86,10 @@ std::string write_whole_file(const std::string& path, std::span<const uint8_t> b
     return (f.created ? "cannot write " : "cannot create ") + path + ": " + output_failure(f);
 }
 
+bool is_same_file(const std::string& output, const std::string& input) {
+    struct stat a {}, b {};
+    if (stat(output.c_str(), &a) != 0 || stat(input.c_str(), &b) != 0) return false;
+    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace kf

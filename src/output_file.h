@@ -46,4 +46,11 @@ std::string output_failure(const OutputFile& f);
 // "cannot write PATH: REASON".
 std::string write_whole_file(const std::string& path, std::span<const uint8_t> bytes);
 
+// Whether writing `output` would replace the file `input` names: both name
+// the same existing regular file (device and inode), however each is named
+// (another relative path, a symbolic or a hard link). A run refuses such an
+// output before it reads anything, so its input is never lost. A device or a
+// pipe is written into, never replaced, so it does not count.
+bool is_same_file(const std::string& output, const std::string& input);
+
 } // namespace kf
