@@ -105,9 +105,10 @@ void read_mat1_chunk(Cursor& in, const ChunkHeader& chunk, Scene& scene, FILE* o
     in.bytes(material.raw.data(), MAT1_RECORD_SIZE);
     TextureMap placement;
 
-    if (in.pos >= chunk.chunk_end) {
-        apply_flat_colour(scene, material, out);
-    }
+    // A material is a texture only when its scan meets a "t:" sub-chunk;
+    // any other material, with or without bytes after its record, is the
+    // record's flat colour.
+    bool textured = false;
     while (in.pos < chunk.chunk_end) {
         // A marker may start on the chunk's last byte; it is then read whole.
         const uint16_t marker = in.u16_overhanging_end();
@@ -120,11 +121,13 @@ void read_mat1_chunk(Cursor& in, const ChunkHeader& chunk, Scene& scene, FILE* o
             in.pos += length;
         } else if (marker == MARKER_T) {
             read_texture(in, scene, material, placement, out);
+            textured = true;
             break; // whatever follows the texture is not read
         } else {
             std::fprintf(out, " big oops...\n");
         }
     }
+    if (!textured) apply_flat_colour(scene, material, out);
 
     std::fprintf(out, " Matlcount = %d\n", static_cast<int>(scene.Matlcount() + 1));
     if (scene.Matlcount() + 1 > MATL_MAX) throw Fatal(" Error: Matlcount > MATL_MAX");

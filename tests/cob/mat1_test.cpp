@@ -207,9 +207,11 @@ TEST(Mat1, SubChunkScan) {
         std::string report; // between the Mat1 line and the Matlcount line
         Look face;
     };
-    const Look untouched{T, 1, 0, 0}, textured_look{T, 0, 0, 'f'};
+    // A scan that meets no texture leaves the record's flat colour (white).
+    const Look flat_look{F, 0xffffff, 0, 'f'}, textured_look{T, 0, 0, 'f'};
+    const std::string flat = " flatpoly: red = 255, green = 255, blue = 255\n material number = ffffff\n";
     const Case cases[] = {
-        {"environment only", sub_e("D:\\env.bmp"), " got an e:\n", untouched},
+        {"environment only", sub_e("D:\\env.bmp"), " got an e:\n" + flat, flat_look},
         {"b: then texture", concat({sub_b(), sub_t("t.bmp")}), " got a t:  t.bmp\n Texture 0 = t.bmp\n", textured_look},
         {"environment then texture", concat({sub_e("e.bmp"), sub_b(), sub_t("t.bmp")}),
          " got an e:\n got a t:  t.bmp\n Texture 0 = t.bmp\n", textured_look},
@@ -217,7 +219,10 @@ TEST(Mat1, SubChunkScan) {
          " big oops...\n big oops...\n got a t:  t.bmp\n Texture 0 = t.bmp\n", textured_look},
         {"nothing after the texture is read", concat({sub_t("t.bmp"), {'z', 'z', 'e', ':', 0xff, 0xff}}),
          " got a t:  t.bmp\n Texture 0 = t.bmp\n", textured_look},
-        {"b: alone", sub_b(), "", untouched},
+        {"b: alone", sub_b(), flat, flat_look},
+        {"unknown markers alone", {'z', 'z', 0, 0}, " big oops...\n big oops...\n" + flat, flat_look},
+        {"a mix without a texture", concat({sub_b(), {'q', '!'}, sub_e("e.bmp"), sub_b()}),
+         " big oops...\n got an e:\n" + flat, flat_look},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,13 +244,17 @@ TEST(Mat1, MarkerStartingOnTheLastByteIsReadWholeAndEndsTheScan) {
         std::vector<uint8_t> subchunks;
         std::string report; // after the Mat1 line
         std::optional<std::string> error;
+        Look face;
     };
+    // Without a texture the material is its flat colour (white); an error leaves the face as read.
+    const std::string flat = " flatpoly: red = 255, green = 255, blue = 255\n material number = ffffff\n";
+    const Look flat_look{F, 0xffffff, 0, 'f'}, as_read{T, 1, 0, 0};
     const Case cases[] = {
-        {"b: does nothing", {'b'}, " Matlcount = 1\n" + next, std::nullopt},
-        {"b: after b:", {'b', ':', 'b'}, " Matlcount = 1\n" + next, std::nullopt},
-        {"e: has its data past the end", {'e'}, " got an e:\n" + mat1_past_chunk, mat1_past_chunk},
-        {"t: has its data past the end", {'t'}, " got a t:" + mat1_past_chunk, mat1_past_chunk},
-        {"unknown marker", {'x'}, " big oops...\n Matlcount = 1\n" + next, std::nullopt},
+        {"b: does nothing", {'b'}, flat + " Matlcount = 1\n" + next, std::nullopt, flat_look},
+        {"b: after b:", {'b', ':', 'b'}, flat + " Matlcount = 1\n" + next, std::nullopt, flat_look},
+        {"e: has its data past the end", {'e'}, " got an e:\n" + mat1_past_chunk, mat1_past_chunk, as_read},
+        {"t: has its data past the end", {'t'}, " got a t:" + mat1_past_chunk, mat1_past_chunk, as_read},
+        {"unknown marker", {'x'}, " big oops...\n" + flat + " Matlcount = 1\n" + next, std::nullopt, flat_look},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,7 +262,7 @@ TEST(Mat1, MarkerStartingOnTheLastByteIsReadWholeAndEndsTheScan) {
         ReadResult r = read_scene(CobBuilder().polh(object("A", {1})).mat1(m).chunk(":abc", {}).end().bytes());
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.report, reading_line + polh_report("A", 3, 1, 3, 1, 3, 0) + mat1_line + c.report);
-        EXPECT_EQ(look(r.scene.cob_face[0]), (Look{T, 1, 0, 0}));
+        EXPECT_EQ(look(r.scene.cob_face[0]), c.face);
     }
 
     // When the file ends right at the chunk's end, that marker is a read past the end.

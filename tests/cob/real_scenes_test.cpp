@@ -25,8 +25,9 @@ void PrintTo(const RealScene& s, std::ostream* os) { *os << s.name; }
 const RealScene real_scenes[] = {
     {"dwarf", 1, 1485, 1479, 1896, 2, {"Body"}, {"dwarf.jpg", "axe.jpg"}, 0},
     {"molecule", 4, 456, 612, 512, 4, {"Nitrogen"}, {}, 512},
-    // Its materials hold only sub-chunks the reader does not know.
-    {"spider_4_3", 1, 762, 1, 1368, 4, {""}, {}, 0},
+    // Its materials hold only sub-chunks the reader does not know, and no
+    // texture: they are flat colours.
+    {"spider_4_3", 1, 762, 1, 1368, 4, {""}, {}, 1368},
     {"spider_6_6", 1, 762, 1, 1368, 4, {""}, {}, 1368},
 };
 

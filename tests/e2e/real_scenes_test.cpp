@@ -21,7 +21,7 @@ struct RealScene {
 const RealScene real_scenes[] = {
     {"dwarf", 301013, "9d6332d9c7563fd84f0eaf247fe413ca782df8f574936b4201e22902bc773a07"},
     {"molecule", 72129, "cf23c466cac7ad83ccd68b1c986200cb2179592fb8ff97ed99f3f3dfa712f7cd"},
-    {"spider_4_3", 196133, "4e1b72e622b4afa64d05e1f58999e13bd9886aef480d4ed90ea95a7bc14cce41"},
+    {"spider_4_3", 163301, "f9d90642c5aa1ecf575d492e59b42047874653dbfb443509f1a28165ffe833aa"},
     {"spider_6_6", 163301, "f9d90642c5aa1ecf575d492e59b42047874653dbfb443509f1a28165ffe833aa"},
 };
 

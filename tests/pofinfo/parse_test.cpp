@@ -192,12 +192,12 @@ struct RealScene {
     size_t subobjects, polygons, textures, warnings;
 };
 
-// Polygon counts are the scenes' face counts; spider_4_3 has faces that no
-// material reached, one warning per texture number they use.
+// Polygon counts are the scenes' face counts; spider_4_3's materials, which
+// carry bytes after their record but no texture, are flat colours.
 const RealScene real_scenes[] = {
     {"dwarf", 1, 1896, 2, 0},
     {"molecule", 1, 512, 0, 0},
-    {"spider_4_3", 1, 1368, 0, 4},
+    {"spider_4_3", 1, 1368, 0, 0},
     {"spider_6_6", 1, 1368, 0, 0},
 };
 
