@@ -41,13 +41,6 @@ FILE* open_report(ReportStream& stream) {
     return f;
 }
 
-// A quiet run's error stands alone, so it ends its line.
-void print_error(FILE* errors, const char* message, bool quiet) {
-    std::fputs(message, errors);
-    const size_t n = std::strlen(message);
-    if (quiet && (n == 0 || message[n - 1] != '\n')) std::fputc('\n', errors);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +61,7 @@ int main(int argc, char** argv) {
         kf::print_version(stdout);
         return 0;
     case kf::CommandLine::Action::USAGE:
-        kf::print_usage(stdout, cl.with_options);
+        kf::print_usage(stdout, cl);
         return 1;
     case kf::CommandLine::Action::CONVERT:
         break;
@@ -77,15 +70,15 @@ int main(int argc, char** argv) {
     ReportStream stream;
     stream.dropped = cl.quiet;
     FILE* report = open_report(stream);
-    FILE* errors = cl.quiet ? stdout : report;
+    const kf::Console console{report, cl.quiet ? stdout : report, cl.quiet};
     int status = 1;
     try {
-        status = kf::convert(cl.scene, cl.output, report, errors);
+        status = kf::convert(cl.scene, cl.output, console);
     } catch (const kf::Fatal& e) {
-        print_error(errors, e.what(), cl.quiet);
+        kf::print_failure(console, cl.scene, e.what());
         status = e.status();
     } catch (const std::bad_alloc&) {
-        print_error(errors, " Error: not enough memory\n", cl.quiet);
+        kf::print_failure(console, cl.scene, " Error: not enough memory\n");
     }
     std::fflush(report);
     std::fflush(stdout);

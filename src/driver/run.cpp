@@ -4,8 +4,11 @@
 #include "cob/reader.h"
 #include "model/model.h"
 #include "pof/pof.h"
+#include "output_file.h"
 #include "version.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -35,40 +38,54 @@ void read_input(FILE* in, Scene& scene, FILE* out) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
-    size_t i = 0;
-    bool output_given = false;
-    for (; i < args.size(); ++i) {
+    std::vector<std::string> scenes;
+    bool output_given = false, options_end = false;
+    auto refuse = [&](const std::string& problem) {
+        cl.action = CommandLine::Action::USAGE;
+        cl.with_options = true;
+        cl.problem = problem;
+        return cl;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            cl.action = CommandLine::Action::HELP;
-            return cl;
-        }
-        if (a == "--version") {
-            cl.action = CommandLine::Action::VERSION;
-            return cl;
-        }
-        if (a == "-q" || a == "--quiet") {
-            cl.quiet = true;
-        } else if (a == "-o" && !output_given && i + 1 < args.size()) {
-            cl.output = args[++i];
-            output_given = true;
-        } else if (a == "-o") {
-            cl.with_options = true;
-            return cl; // -o twice, or without a name
-        } else {
-            break;
+        if (options_end || a.size() < 2 || a[0] != '-') {
+            scenes.push_back(a);
+            continue;
         }
         cl.with_options = true;
+        if (a == "--") {
+            options_end = true;
+        } else if (a == "-h" || a == "--help") {
+            cl.action = CommandLine::Action::HELP;
+            return cl;
+        } else if (a == "--version") {
+            cl.action = CommandLine::Action::VERSION;
+            return cl;
+        } else if (a == "-q" || a == "--quiet") {
+            cl.quiet = true;
+        } else if (a == "-o") {
+            if (output_given) return refuse("-o given twice");
+            if (i + 1 == args.size()) return refuse("-o needs a file name");
+            const std::string& name = args[++i];
+            if (name == "-") return refuse("-o needs a file name: the model is not written to standard output");
+            if (name.size() > 1 && name[0] == '-')
+                return refuse("-o needs a file name, not " + name + " (write ./" + name + " for a file of that name)");
+            cl.output = name;
+            output_given = true;
+        } else {
+            return refuse("unknown option " + a);
+        }
     }
-    if (args.size() - i == 1) {
+    if (scenes.size() == 1) {
         cl.action = CommandLine::Action::CONVERT;
-        cl.scene = args[i];
+        cl.scene = scenes[0];
     }
     return cl;
 }
 
-void print_usage(FILE* out, bool with_options) {
-    if (with_options)
+void print_usage(FILE* out, const CommandLine& cl) {
+    if (!cl.problem.empty()) std::fprintf(out, "keelforge: %s\n", cl.problem.c_str());
+    if (cl.with_options)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] file.cob\n%s\n Done...\n", banner);
     else
         std::fprintf(out, "Usage: keelforge file.cob\n%s\n Done...\n", banner);
@@ -88,7 +105,9 @@ void print_help(FILE* out) {
                  "  -q, --quiet   print nothing but an error line, when there is one\n"
                  "  -h, --help    print this help\n"
                  "  --version     print the version\n"
-                 "A scene file named like an option is given as ./NAME.\n"
+                 "  --            ends the options (a scene file named like an option can\n"
+                 "                also be given as ./NAME)\n"
+                 "Options may come before or after the scene.\n"
                  "\n"
                  "Exit status: 0 when the model was written, 1 otherwise.\n"
                  "Documentation: man keelforge, and README.md (in the source tree, or\n"
@@ -99,15 +118,29 @@ void print_version(FILE* out) {
     std::fprintf(out, "keelforge %s (writes POF version %d)\n", KEELFORGE_VERSION, static_cast<int>(POF_VERSION));
 }
 
-int convert(const std::string& scene_path, const std::string& output, FILE* report, FILE* errors) {
+void print_failure(const Console& console, const std::string& scene, const std::string& message) {
+    if (!console.quiet) {
+        std::fputs(message.c_str(), console.errors);
+        return;
+    }
+    std::string line = scene + ":" + (message.starts_with(" ") ? "" : " ") + message;
+    if (!line.ends_with("\n")) line += "\n";
+    std::fputs(line.c_str(), console.errors);
+}
+
+int convert(const std::string& scene_path, const std::string& output, const Console& console) {
+    if (is_same_file(output, scene_path)) throw Fatal(" Error: cannot write " + output + ": it is the input file");
     File in(std::fopen(scene_path.c_str(), "rb"), &std::fclose);
-    if (!in) {
-        std::fprintf(errors, "File not found\n");
-        std::fprintf(report, "\n Done...\n");
+    if (!in && errno == ENOENT) {
+        print_failure(console, scene_path, "File not found\n");
+        std::fprintf(console.report, "\n Done...\n");
         return 1;
     }
+    const std::string open_failure = in ? "" : std::strerror(errno);
+    FILE* report = console.report;
     std::fprintf(report, " %s", banner);
     std::fprintf(report, " Processing %s\n\n", scene_path.c_str());
+    if (!in) throw Fatal(" Error: cannot read the input file: " + open_failure);
 
     Model model;
     {

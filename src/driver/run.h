@@ -11,13 +11,15 @@ namespace kf {
 // What the command line asks for:
 //   keelforge [-q | --quiet] [-o OUT.pof] file.cob
 //   keelforge -h | --help | --version
-// Options come before the scene; a scene named like an option is given as
-// ./NAME. Without options, exactly one argument is the scene, as ever.
+// Options may stand before or after the scene; "--" ends them, for a scene
+// whose name starts with '-' ("-" alone is a name). Without options, exactly
+// one argument is the scene, as ever.
 struct CommandLine {
     enum class Action { CONVERT, HELP, VERSION, USAGE };
     Action action = Action::USAGE;
     bool with_options = false; // the options were used: a usage error names them
     bool quiet = false;        // print nothing but an error line
+    std::string problem;       // for USAGE: what is wrong, when it is more than the count
     std::string scene;
     std::string output = "test.pof";
 };
@@ -25,14 +27,28 @@ struct CommandLine {
 // `args` without the program's name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-void print_usage(FILE* out, bool with_options);
+// The usage text; after a problem with the options, a line naming it first.
+void print_usage(FILE* out, const CommandLine& cl);
 void print_help(FILE* out);
 void print_version(FILE* out);
 
-// Converts `scene` into `output`, reporting on `report`; a scene that cannot
-// be opened is said on `errors` (the report's own stream, unless the report is
-// silenced). Returns the exit status: 0 exactly when the file was written.
-// Throws Fatal for a scene error.
-int convert(const std::string& scene, const std::string& output, FILE* report, FILE* errors);
+// Where a run's words go: the report, and the stream that takes its error
+// line (the report's own, unless the report is silenced). A quiet run's error
+// line names the scene, since it stands alone in a batch's output.
+struct Console {
+    FILE* report = stdout;
+    FILE* errors = stdout;
+    bool quiet = false;
+};
+
+// Prints a run's error: as it stands, or under -q as "SCENE: MESSAGE" on a
+// line of its own.
+void print_failure(const Console& console, const std::string& scene, const std::string& message);
+
+// Converts `scene` into `output`, reporting on the console. Returns the exit
+// status: 0 exactly when the file was written. Throws Fatal for a scene
+// error, and for an output that is the input file itself, which it refuses
+// before reading anything.
+int convert(const std::string& scene, const std::string& output, const Console& console);
 
 } // namespace kf

@@ -2,6 +2,8 @@
 // quiet run, the usage errors they bring, and a report nobody reads.
 #include "support/cob_builder.h"
 #include "support/cob_report.h"
+#include "keelforge.h"
+#include "support/limit_scenes.h"
 #include "support/run_binary.h"
 #include "model/large_scenes.h"
 #include "pofinfo/pofread.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
@@ -60,20 +63,29 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(CommandLine, UsageErrors) {
-    // Without the new options the usage text is the one it always was.
+    // Without the options the usage text is the one it always was; a problem
+    // with an option is named on a line of its own before the usage.
     const struct {
         std::vector<std::string> args;
-        const std::string& expected;
+        std::string expected;
     } cases[] = {
         {{}, legacy_usage},
         {{"scene.cob", "scene.cob"}, legacy_usage},
-        {{"scene.cob", "-q"}, legacy_usage}, // options come before the scene
         {{"-q"}, options_usage},
         {{"--quiet"}, options_usage},
-        {{"-o"}, options_usage},
+        {{"--"}, options_usage},
         {{"-o", "out.pof"}, options_usage},
-        {{"-o", "a.pof", "-o", "b.pof", "scene.cob"}, options_usage},
         {{"-q", "scene.cob", "scene.cob"}, options_usage},
+        {{"scene.cob", "--", "scene.cob"}, options_usage},
+        {{"-o"}, "keelforge: -o needs a file name\n" + options_usage},
+        {{"scene.cob", "-o"}, "keelforge: -o needs a file name\n" + options_usage},
+        {{"-o", "a.pof", "-o", "b.pof", "scene.cob"}, "keelforge: -o given twice\n" + options_usage},
+        {{"-o", "-", "scene.cob"},
+         "keelforge: -o needs a file name: the model is not written to standard output\n" + options_usage},
+        {{"-o", "-q", "scene.cob"},
+         "keelforge: -o needs a file name, not -q (write ./-q for a file of that name)\n" + options_usage},
+        {{"-x", "scene.cob"}, "keelforge: unknown option -x\n" + options_usage},
+        {{"scene.cob", "--verbose"}, "keelforge: unknown option --verbose\n" + options_usage},
     };
     for (const auto& c : cases) {
         std::string trace;
@@ -101,6 +113,89 @@ TEST(CommandLine, OutputNamesTheFileWritten) {
     }
 }
 
+TEST(CommandLine, OptionsMayFollowTheScene) {
+    ASSERT_EQ(plain_run().status, 0);
+    const struct {
+        std::vector<std::string> args;
+        bool quiet;
+    } cases[] = {
+        {{"scene.cob", "-q", "-o", "ship.pof"}, true},
+        {{"-o", "ship.pof", "scene.cob", "--quiet"}, true},
+        {{"scene.cob", "-o", "ship.pof"}, false},
+        {{"-o", "ship.pof", "--", "scene.cob"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const RunResult r = run_keelforge(small_scene(), "scene.cob", c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.files, std::vector<std::string>{"ship.pof"});
+        EXPECT_EQ(r.contents.at("ship.pof"), *plain_run().pof);
+        EXPECT_EQ(r.stdout_text, c.quiet ? "" : plain_run().stdout_text);
+    }
+}
+
+// Whatever names the output, a run never writes over the scene it reads: it
+// refuses before reading anything, and the scene stays as it was.
+TEST(CommandLine, OutputThatIsTheInputIsRefused) {
+    const std::vector<uint8_t> scene = small_scene();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {"the same name", {"-o", "scene.cob", "scene.cob"}, " Error: cannot write scene.cob: it is the input file"},
+        {"another relative path", {"-q", "-o", "./sub/../scene.cob", "scene.cob"},
+         "scene.cob: Error: cannot write ./sub/../scene.cob: it is the input file\n"},
+        {"a symbolic link", {"scene.cob", "-o", "soft.cob"}, " Error: cannot write soft.cob: it is the input file"},
+        {"a hard link", {"-o", "hard.cob", "scene.cob"}, " Error: cannot write hard.cob: it is the input file"},
+        {"the default output", {"test.pof"}, " Error: cannot write test.pof: it is the input file"},
+        {"a link read, the file written", {"-o", "scene.cob", "soft.cob"},
+         " Error: cannot write scene.cob: it is the input file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        write_file(folder / "scene.cob", scene);
+        write_file(folder / "test.pof", scene);
+        std::filesystem::create_directory(folder / "sub");
+        std::filesystem::create_symlink("scene.cob", folder / "soft.cob");
+        std::filesystem::create_hard_link(folder / "scene.cob", folder / "hard.cob");
+        std::string cmd = "cd " + shell_quote(folder.path().string()) + " && " + shell_quote(KEELFORGE_BINARY);
+        for (const std::string& a : c.args) cmd += " " + shell_quote(a);
+        const int raw = std::system((cmd + " > out.txt 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(read_text(folder / "out.txt"), c.expected);
+        EXPECT_EQ(read_file(folder / "scene.cob"), scene);
+        EXPECT_EQ(read_file(folder / "test.pof"), scene);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"hard.cob", "out.txt", "scene.cob", "soft.cob", "sub",
+                                                              "test.pof"}));
+    }
+}
+
+// "File not found" is for a file that does not exist; any other reason the
+// input cannot be opened is named.
+TEST(CommandLine, InputThatCannotBeOpened) {
+    const std::string long_name(300, 'n');
+    // The banner and the scene's name, as for a folder given as the scene.
+    auto head = [](const std::string& path) { return " Keelforge2 Version 0.01 10-23-99\n Processing " + path + "\n\n"; };
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"missing.cob", "File not found\n\n Done...\n"},
+        {long_name + ".cob", head(long_name + ".cob") + " Error: cannot read the input file: File name too long"},
+        {"scene.cob/inner.cob", head("scene.cob/inner.cob") + " Error: cannot read the input file: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 20));
+        const RunResult r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.stdout_text, c.expected);
+        EXPECT_TRUE(r.files.empty());
+    }
+}
+
 TEST(CommandLine, OutputInAFolderThatDoesNotExist) {
     const RunResult r =
         run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"-o", "no/such/ship.pof", "scene.cob"});
@@ -120,10 +215,14 @@ TEST(CommandLine, QuietPrintsOnlyTheErrorLine) {
     } cases[] = {
         {small_scene(), {"-q", "scene.cob"}, "", 0},
         {small_scene(), {"--quiet", "scene.cob"}, "", 0},
-        {small_scene(), {"-q", "missing.cob"}, "File not found\n", 1},
-        // A scene error keeps its text and ends its line.
-        {CobBuilder().end(-1).bytes(), {"-q", "scene.cob"}, " Error: negative chunk data size\n", 1},
-        {CobBuilder('A').end().bytes(), {"-q", "scene.cob"}, " Error: the input file needs to be in the bin format.\n", 1},
+        // The error line names the scene (as given) and ends its line.
+        {small_scene(), {"-q", "missing.cob"}, "missing.cob: File not found\n", 1},
+        {small_scene(), {"-q", "./scene.cob/"}, "./scene.cob/: Error: cannot read the input file: Not a directory\n", 1},
+        {CobBuilder().end(-1).bytes(), {"-q", "scene.cob"}, "scene.cob: Error: negative chunk data size\n", 1},
+        {CobBuilder('A').end().bytes(), {"-q", "scene.cob"},
+         "scene.cob: Error: the input file needs to be in the bin format.\n", 1},
+        {limit_scene_bytes("faces", kf::POLY_MAX + 1), {"scene.cob", "-q"},
+         "scene.cob: Error: Polygons > POLY_MAX\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -185,6 +284,6 @@ TEST(CommandLine, OutputThatIsNoRegularFile) {
 
     r = run_keelforge(small_scene(), "scene.cob", std::vector<std::string>{"-q", "-o", ".", "scene.cob"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.stdout_text, " Error: cannot write .: Is a directory\n");
+    EXPECT_EQ(r.stdout_text, "scene.cob: Error: cannot write .: Is a directory\n");
     EXPECT_TRUE(r.files.empty());
 }
