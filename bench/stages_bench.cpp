@@ -23,6 +23,7 @@
 // keeps all memory in the heap and shows the arithmetic alone.
 #include "grid.h"
 
+#include "base/output_file.h"
 #include "cob/reader.h"
 #include "model/model.h"
 #include "pof/pof.h"
@@ -68,7 +69,10 @@ void write_stage(benchmark::State& state, const kft::BenchScene& s) {
     const kfb::Prepared& in = kfb::prepared(s);
     const kft::TempFolder folder;
     const std::string path = folder / "test.pof";
-    for (auto _ : state) kf::write_file_atomically(path, in.pof);
+    for (auto _ : state) {
+        const std::string failure = kf::write_whole_file(path, in.pof);
+        if (!failure.empty()) state.SkipWithError(failure.c_str());
+    }
 }
 
 void whole_conversion(benchmark::State& state, const kft::BenchScene& s) {

@@ -21,7 +21,7 @@
 #include "model/model.h"
 #include "oracles/nested_normals.h"
 #include "oracles/plain_bsp.h"
-#include "pof/bounds.h"
+#include "buffer/bounds.h"
 #include "support/files.h"
 
 #include <benchmark/benchmark.h>

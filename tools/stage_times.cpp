@@ -8,7 +8,7 @@
 // keelforge's, and the memory is kept in the heap as keelforge keeps it.
 #include "cob/reader.h"
 #include "model/model.h"
-#include "output_file.h"
+#include "base/output_file.h"
 #include "pof/pof.h"
 
 #include <cerrno>

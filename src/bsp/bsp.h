@@ -3,9 +3,9 @@
 #pragma once
 
 #include "model/model.h"
-#include "pof/bounds.h"
-#include "pof/format.h"
-#include "pof/pof_buffer.h"
+#include "buffer/bounds.h"
+#include "format/pof_format.h"
+#include "buffer/pof_buffer.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -38,7 +38,7 @@ void write_eof(PofBuffer& pof) {
 
 void write_poly_op(PofBuffer& pof, const Slots& slots, const Model& model, uint32_t poly) {
     const ModelPoly& p = model.model_poly[poly];
-    const bool textured = p.type != POLY_FLAT;
+    const bool textured = p.type != FACE_FLAT;
     const uint32_t size = POLY_CORNERS + p.n_points * (textured ? TMAP_CORNER_SIZE : FLAT_CORNER_SIZE);
     PofBlock op = pof_put_op(pof, textured ? OP_TMAPPOLY : OP_FLATPOLY, size);
     op.point(p.normal);

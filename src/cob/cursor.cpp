@@ -1,6 +1,6 @@
 #include "cob/cursor.h"
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 // A bounds-checked reading position over the bytes of the input file.
 #pragma once
 
-#include "bytes.h"
-#include "keelforge.h"
+#include "base/bytes.h"
+#include "base/keelforge.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "cob/reader.h"
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 namespace kf {
 

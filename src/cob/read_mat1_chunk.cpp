@@ -1,6 +1,6 @@
 #include "cob/reader.h"
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 #include <cmath>
 #include <limits>
@@ -48,7 +48,7 @@ void apply_flat_colour(Scene& scene, const CobMaterial& material, FILE* out) {
         face.color_or_texture = static_cast<int32_t>(colour);
         std::fprintf(out, " material number = %04x\n", colour);
         face.material_index = 0;
-        face.type = POLY_FLAT;
+        face.type = FACE_FLAT;
         face.facet = static_cast<int8_t>(material.facet());
     });
 }

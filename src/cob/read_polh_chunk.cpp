@@ -69,7 +69,7 @@ void read_faces(Cursor& in, Scene& scene, FILE* out, uint32_t first_vertex, uint
         }
         face.section = static_cast<int32_t>(scene.cob_scount() - 1);
         face.chunk = static_cast<int32_t>(scene.chunknum);
-        face.type = POLY_TMAPPED;
+        face.type = FACE_TMAPPED;
         if (scene.cob_pcount() + 1 > POLY_MAX) throw Fatal(" Error: Polygons > POLY_MAX");
         scene.cob_face.push_back(face);
     }

@@ -1,8 +1,7 @@
 // The scene tables: everything the COB reader takes from the input file.
 #pragma once
 
-#include "keelforge.h"
-#include "pof/format.h"
+#include "base/keelforge.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +27,13 @@ struct CobCorner {
     int32_t uv = 0;     // global index into cob_uv
 };
 
+// How a face is drawn: a flat colour, or texture mapped (what every face is
+// until a flat-colour material reaches it). The model's polygons keep it.
+enum FaceKind : int32_t {
+    FACE_FLAT = 2,
+    FACE_TMAPPED = 3,
+};
+
 struct CobFace {
     uint32_t n_points = 0;
     int32_t section = 0;
@@ -35,7 +41,7 @@ struct CobFace {
     int32_t material_id = 0;      // 0 for a hole
     int8_t facet = 0;             // facet character of the last material applied
     int32_t color_or_texture = 0; // material number, packed colour or texture index
-    PolyKind type = POLY_TMAPPED;
+    FaceKind type = FACE_TMAPPED;
     int32_t material_index = 0;   // index into cob_material / texture_map
     uint32_t first_corner = 0;    // its n_points corners start here in cob_corner
 };

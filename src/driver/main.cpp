@@ -1,7 +1,7 @@
 // keelforge [-q] [-o OUT.pof] file.cob: converts one binary COB scene into a
 // POF model ("test.pof" unless -o names another file).
 #include "driver/run.h"
-#include "keelforge.h"
+#include "base/keelforge.h"
 
 #include <cerrno>
 #include <csignal>

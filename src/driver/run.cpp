@@ -1,11 +1,11 @@
 #include "driver/run.h"
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "cob/reader.h"
 #include "model/model.h"
 #include "pof/pof.h"
-#include "output_file.h"
-#include "version.h"
+#include "base/output_file.h"
+#include "base/version.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "pof/pof.h"
 
-#include "pof/bounds.h"
+#include "buffer/bounds.h"
+#include "format/pof_format.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "bsp/bsp.h"
 #include "model/model.h"
-#include "pof/pof_buffer.h"
+#include "buffer/pof_buffer.h"
 
 #include <cstdio>
 #include <functional>
@@ -29,9 +29,6 @@ void assemble_pof(const Model& model, FILE* out, const PofSink& emit);
 // when the file is written after it: a file that cannot be written is
 // reported (Fatal) once the model is laid out.
 void write_pof_file(const Model& model, FILE* out, const std::string& path = "test.pof");
-
-// Writes `bytes` to `path` atomically; throws Fatal on any failure.
-void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 void write_txtr_chunk(PofBuffer& pof, const Model& model);
 void write_hdr2_chunk(PofBuffer& pof, const Model& model);

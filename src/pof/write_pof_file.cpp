@@ -1,6 +1,6 @@
 #include "pof/pof.h"
 
-#include "output_file.h"
+#include "base/output_file.h"
 
 namespace kf {
 
@@ -61,27 +61,11 @@ std::vector<uint8_t> assemble_pof(const Model& model, FILE* out) {
     return file;
 }
 
-namespace {
-
-// Commits the file, or throws the failure as the converter reports it.
-void commit_or_throw(OutputFile& f) {
-    if (!commit_output(f)) throw Fatal(" Error: cannot write " + f.path + ": " + output_failure(f));
-}
-
-} // namespace
-
-void write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    OutputFile f;
-    open_output(f, path);
-    write_output(f, bytes);
-    commit_or_throw(f);
-}
-
 void write_pof_file(const Model& model, FILE* out, const std::string& path) {
     OutputFile f;
     open_output(f, path);
     assemble_pof(model, out, [&](std::span<const uint8_t> chunk) { write_output(f, chunk); });
-    commit_or_throw(f);
+    if (!commit_output(f)) throw Fatal(" Error: cannot write " + f.path + ": " + output_failure(f));
 }
 
 } // namespace kf

@@ -3,7 +3,7 @@
 #include "pofinfo/export.h"
 #include "pofinfo/export_parts.h"
 
-#include "output_file.h"
+#include "base/output_file.h"
 
 #include <filesystem>
 

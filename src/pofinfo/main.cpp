@@ -1,11 +1,11 @@
 // pofinfo: inspects, validates and previews a POF model file.
-#include "bytes.h"
-#include "pof/format.h"
+#include "base/bytes.h"
+#include "format/pof_format.h"
 #include "pofinfo/export.h"
 #include "pofinfo/diff.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
-#include "version.h"
+#include "base/version.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Writing the preview as a PNG file.
 #include "pofinfo/preview_parts.h"
 
-#include "output_file.h"
+#include "base/output_file.h"
 
 #include <png.h>
 

@@ -4,8 +4,8 @@
 // problem, which is reported with its byte offset.
 #pragma once
 
-#include "pof/format.h"
-#include "vec3.h"
+#include "format/pof_format.h"
+#include "base/vec3.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // shield.
 #include "pofinfo/export_parts.h"
 #include "pofinfo/gltf_library.h"
-#include "version.h"
+#include "base/version.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // space, one object per subobject, the same triangles, axes and materials
 // as the glTF.
 #include "pofinfo/export_parts.h"
-#include "version.h"
+#include "base/version.h"
 
 #include <cstdarg>
 #include <cstdio>

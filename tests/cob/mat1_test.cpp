@@ -26,9 +26,9 @@ Polh object(const std::string& name, std::vector<uint16_t> materials, bool last_
 }
 
 // The face fields a material sets.
-constexpr kf::PolyKind F = kf::POLY_FLAT, T = kf::POLY_TMAPPED;
+constexpr kf::FaceKind F = kf::FACE_FLAT, T = kf::FACE_TMAPPED;
 struct Look {
-    kf::PolyKind type;
+    kf::FaceKind type;
     int32_t color_or_texture, material_index;
     int8_t facet;
     bool operator==(const Look&) const = default;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cob/reader.h"
-#include "keelforge.h"
+#include "base/keelforge.h"
 #include "support/capture.h"
 #include "support/cob_report.h"
 

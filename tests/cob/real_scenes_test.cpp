@@ -53,7 +53,7 @@ TEST_P(RealSceneTables, ReadCleanly) {
 
     uint32_t flat = 0;
     for (const kf::CobFace& f : s.cob_face) {
-        flat += f.type == kf::POLY_FLAT;
+        flat += f.type == kf::FACE_FLAT;
         // The indices the model builder relies on.
         for (uint32_t j = 0; j < f.n_points; ++j) {
             ASSERT_LT(static_cast<uint32_t>(s.corners(f)[j].vertex), s.cob_vcount());

@@ -2,12 +2,12 @@
 // quiet run, the usage errors they bring, and a report nobody reads.
 #include "support/cob_builder.h"
 #include "support/cob_report.h"
-#include "keelforge.h"
+#include "base/keelforge.h"
 #include "support/limit_scenes.h"
 #include "support/run_binary.h"
 #include "model/large_scenes.h"
 #include "pofinfo/pofread.h"
-#include "version.h"
+#include "base/version.h"
 
 #include <gtest/gtest.h>
 

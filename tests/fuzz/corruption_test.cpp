@@ -3,8 +3,8 @@
 // readers, and every count inside the chunks the converter reads set past
 // its limit and past the data. Each damaged scene must end in a valid model
 // that holds every polygon, or in one error line with status 1.
-#include "bytes.h"
-#include "keelforge.h"
+#include "base/bytes.h"
+#include "base/keelforge.h"
 #include "support/outcome.h"
 #include "support/files.h"
 

@@ -1,5 +1,6 @@
 #include "oracles/polygon_coverage.h"
 
+#include "format/pof_format.h"
 #include "pof/pof.h"
 
 #include <bit>
@@ -22,8 +23,9 @@ void put(Key& k, float x, float y, float z) {
 }
 
 Key model_key(const kf::Model& model, const kf::ModelPoly& p) {
-    const bool textured = p.type != 2;
-    Key k{textured ? 3u : 2u, static_cast<uint32_t>(p.color_or_texture), p.n_points};
+    const bool textured = p.type != kf::FACE_FLAT;
+    Key k{static_cast<uint32_t>(textured ? kf::OP_TMAPPOLY : kf::OP_FLATPOLY), static_cast<uint32_t>(p.color_or_texture),
+          p.n_points};
     put(k, p.normal.x, p.normal.y, p.normal.z);
     put(k, p.center.x, p.center.y, p.center.z);
     put(k, p.radius);

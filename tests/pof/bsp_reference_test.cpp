@@ -106,7 +106,7 @@ private:
             const uint32_t k = mk.first_normal(at.vertex) + static_cast<uint32_t>(pick(2));
             at.normal_index = k < mk.model.n_normals() ? k : 0;
         }
-        p.type = pick(2) ? kf::POLY_TMAPPED : kf::POLY_FLAT;
+        p.type = pick(2) ? kf::FACE_TMAPPED : kf::FACE_FLAT;
         p.color_or_texture = static_cast<int32_t>(index);
         if (shape == 0) return;
         switch (pick(10)) {

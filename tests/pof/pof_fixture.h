@@ -85,7 +85,7 @@ struct ModelMaker {
 
     // A polygon over existing vertices, with the builder's center and radius;
     // each corner takes its vertex's first normal and distinct texture coordinates.
-    uint32_t poly(int32_t seg, const std::vector<uint16_t>& corners, kf::PolyKind type = kf::POLY_FLAT,
+    uint32_t poly(int32_t seg, const std::vector<uint16_t>& corners, kf::FaceKind type = kf::FACE_FLAT,
                   int32_t color = 0) {
         kf::ModelPoly p;
         p.segment = seg;
@@ -128,7 +128,7 @@ struct ModelMaker {
 
     // A triangle with its three corners on one new vertex at `at`: its center
     // and its corner bounds are exactly `at`.
-    uint32_t dot(int32_t seg, kf::vec3 at, kf::PolyKind type = kf::POLY_FLAT) {
+    uint32_t dot(int32_t seg, kf::vec3 at, kf::FaceKind type = kf::FACE_FLAT) {
         const uint16_t v = vertex(seg, at);
         return poly(seg, {v, v, v}, type);
     }

@@ -1,6 +1,7 @@
 // Writing the file: an existing file is replaced whole through a temporary
 // that is renamed over it; any failure leaves the old file as it was and no
 // temporary behind, and ends the run with one " Error: " line and status 1.
+#include "base/output_file.h"
 #include "pof_fixture.h"
 #include "support/cob_builder.h"
 #include "support/run_binary.h"
@@ -81,7 +82,7 @@ TEST(WriteFile, ReplacesAnExistingFileWhole) {
     const std::string target = dir / "test.pof";
     kft::write_file(target, Bytes(1000, 0xEE));
     const Bytes fresh = {1, 2, 3, 4, 5};
-    kf::write_file_atomically(target, fresh);
+    EXPECT_EQ(kf::write_whole_file(target, fresh), "");
     EXPECT_EQ(kft::read_file(target), fresh);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"test.pof"});
 
@@ -111,9 +112,7 @@ TEST(WriteFile, FailuresLeaveTheOldStateAndNoTemporary) {
     {
         Folder dir;
         const std::string target = dir / "missing/test.pof";
-        const auto [message, status] = fatal_of([&] { kf::write_file_atomically(target, fresh); });
-        EXPECT_EQ(message, " Error: cannot write " + target + ": No such file or directory");
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(kf::write_whole_file(target, fresh), "cannot create " + target + ": No such file or directory");
         EXPECT_TRUE(dir.entries().empty());
     }
     {
@@ -121,9 +120,7 @@ TEST(WriteFile, FailuresLeaveTheOldStateAndNoTemporary) {
         const std::string target = dir / "test.pof";
         fs::create_directory(target);
         kft::write_file(target + "/keep", old);
-        const auto [message, status] = fatal_of([&] { kf::write_file_atomically(target, fresh); });
-        EXPECT_EQ(message, " Error: cannot write " + target + ": Is a directory");
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(kf::write_whole_file(target, fresh), "cannot create " + target + ": Is a directory");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"test.pof"});
         EXPECT_EQ(kft::read_file(target + "/keep"), old);
     }
@@ -131,13 +128,12 @@ TEST(WriteFile, FailuresLeaveTheOldStateAndNoTemporary) {
         Folder dir;
         const std::string target = dir / "test.pof";
         kft::write_file(target, old);
-        std::pair<std::string, int> result;
+        std::string message;
         {
             FileSizeLimit limit(1024);
-            result = fatal_of([&] { kf::write_file_atomically(target, fresh); });
+            message = kf::write_whole_file(target, fresh);
         }
-        EXPECT_EQ(result.first, " Error: cannot write " + target + ": File too large");
-        EXPECT_EQ(result.second, 1);
+        EXPECT_EQ(message, "cannot write " + target + ": File too large");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"test.pof"});
         EXPECT_EQ(kft::read_file(target), old);
     }
@@ -151,7 +147,7 @@ TEST(WriteFile, AWriteThatFailsPartWayReportsAfterTheWholeModel) {
     for (int s = 0; s < 12; ++s) {
         const int32_t seg = mk.segment("part" + std::to_string(s), s == 0 ? -1 : 0, {static_cast<float>(s), 0, 0});
         const uint16_t a = mk.vertex(seg, {0, 0, 0}), b = mk.vertex(seg, {1, 0, 0}), c = mk.vertex(seg, {0, 1, 0});
-        mk.poly(seg, {a, b, c}, kf::POLY_TMAPPED);
+        mk.poly(seg, {a, b, c}, kf::FACE_TMAPPED);
     }
     mk.model.detail_list = {0};
     Report whole;

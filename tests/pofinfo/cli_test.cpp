@@ -5,7 +5,7 @@
 #include "pofinfo/pofread.h"
 #include "pofinfo/preview.h"
 #include "pofinfo/report.h"
-#include "version.h"
+#include "base/version.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "bytes.h"
+#include "base/bytes.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>

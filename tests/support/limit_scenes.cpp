@@ -1,6 +1,6 @@
 #include "support/limit_scenes.h"
 
-#include "keelforge.h"
+#include "base/keelforge.h"
 #include "support/cob_builder.h"
 #include "support/cob_report.h"
 

@@ -2,7 +2,7 @@
 // subobjects and the tree's nodes.
 #pragma once
 
-#include "vec3.h"
+#include "base/vec3.h"
 
 namespace kf {
 

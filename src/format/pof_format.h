@@ -4,7 +4,7 @@
 // head). All values are little-endian.
 #pragma once
 
-#include "bytes.h"
+#include "base/bytes.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 //   (scene_to_model).
 #pragma once
 
-#include "vec3.h"
+#include "base/vec3.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "pof/pof_buffer.h"
+#include "buffer/pof_buffer.h"
 
 #include <bit>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The output buffer: the whole POF file is assembled here before it is written.
 #pragma once
 
-#include "keelforge.h"
-#include "pof/format.h"
+#include "base/keelforge.h"
+#include "format/pof_format.h"
 
 #include <algorithm>
 #include <bit>
