@@ -44,6 +44,7 @@ struct CobFace {
     FaceKind type = FACE_TMAPPED;
     int32_t material_index = 0;   // index into cob_material / texture_map
     uint32_t first_corner = 0;    // its n_points corners start here in cob_corner
+    bool given_normals = false;   // its corners have the file's own normals (corner_normal)
 };
 
 // The fixed record that opens a Mat1 chunk's data: the material number
@@ -94,6 +95,14 @@ struct Scene {
     std::vector<TextureMap> texture_map = std::vector<TextureMap>(1);
     std::vector<CobSection> cob_section;
     uint32_t chunknum = 0; // PolH chunks read (the next object's chunk number)
+    // Scene units to model units (a COB scene's are fixed; an imported
+    // scene's are the file's, times the user's scale).
+    double model_scale = MODEL_SCALE;
+    // The file's own normal of each corner, in scene axes, parallel to
+    // cob_corner: an imported scene keeps its artist's sharp and smooth
+    // edges. Empty when no face has them (a COB scene never does); a face
+    // whose given_normals is false has no entries that count.
+    std::vector<vec3> corner_normal;
 
     uint32_t cob_vcount() const { return static_cast<uint32_t>(cob_vertex.size()); }
     uint32_t UVcount() const { return static_cast<uint32_t>(cob_uv.size()); } // texture coordinates

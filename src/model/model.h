@@ -42,6 +42,7 @@ struct ModelPoly {
     vec3 center;
     vec3 normal;
     float radius = 0.0f;
+    bool given_normals = false; // its corners' normals come from the file (given_normal)
 };
 
 // `segment` always holds entry 0 (the root, offset 0 and parent -1), also
@@ -56,6 +57,9 @@ struct Model {
     std::vector<vec3> model_normal; // one per polygon corner, grouped by vertex
     std::vector<ModelPoly> model_poly;
     std::vector<ModelCorner> model_corner; // the corners of every polygon, polygon after polygon
+    // The file's own normal of each corner in model axes, parallel to
+    // model_corner; empty unless a polygon has given_normals.
+    std::vector<vec3> given_normal;
     // Carried over from the scene for the writer, which reads nothing else:
     std::vector<std::string> texture_name; // texture paths, by texture number
     uint32_t chunknum = 0;                 // PolH chunks the scene held
@@ -94,8 +98,11 @@ void build_corner_normals(Model& model);
 void check_normal_limits(const Model& model);
 void check_finite_points(const Model& model);
 
-// Scene point (x, y, z) to model point (-20y, 20z, 20x).
-vec3 scene_to_model(vec3 p);
+// Scene point (x, y, z) to model point (-20y, 20z, 20x) (20 being a COB
+// scene's scale).
+vec3 scene_to_model(vec3 p, double scale = MODEL_SCALE);
+// A scene direction in model axes, (x, y, z) to (-y, z, x), unit length.
+vec3 scene_to_model_direction(vec3 n);
 // Scales v in place to unit length; the zero vector stays zero.
 void vec3_normalise(vec3& v);
 // Unit normal of the corner order p0, p1, p2 (right-handed).

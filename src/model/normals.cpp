@@ -49,7 +49,7 @@ void build_corner_normals(Model& model) {
         uint32_t count = 0;
         for (const CornerRef* r = begin; r != end; ++r) {
             const ModelPoly& q = model.model_poly[r->poly];
-            if (q.facet != SMOOTH) continue;
+            if (q.facet != SMOOTH || q.given_normals) continue;
             sx += static_cast<double>(q.normal.x);
             sy += static_cast<double>(q.normal.y);
             sz += static_cast<double>(q.normal.z);
@@ -66,7 +66,8 @@ void build_corner_normals(Model& model) {
         for (const CornerRef* r = begin; r != end; ++r) {
             ModelPoly& p = model.model_poly[r->poly];
             model.model_corner[p.first_corner + r->corner].normal_index = model.n_normals();
-            model.model_normal.push_back(p.facet == SMOOTH ? smooth : p.normal);
+            if (p.given_normals) model.model_normal.push_back(model.given_normal[p.first_corner + r->corner]);
+            else model.model_normal.push_back(p.facet == SMOOTH ? smooth : p.normal);
             ++model.vertex[k].n_norms;
         }
     }

@@ -32,10 +32,18 @@ void face_normal(const vec3 points[3], vec3& out) {
     vec3_normalise(out);
 }
 
+vec3 scene_to_model_direction(vec3 n) {
+    vec3 m{-n.y, n.z, n.x};
+    vec3_normalise(m);
+    return m;
+}
+
 void convert_polygons(const Scene& scene, const VertexUse& use, Model& model) {
     model.model_poly.assign(scene.cob_pcount(), ModelPoly{});
     model.model_corner.clear();
     model.model_corner.reserve(scene.cob_corner.size());
+    model.given_normal.clear();
+    if (!scene.corner_normal.empty()) model.given_normal.assign(scene.cob_corner.size(), vec3{});
     for (uint32_t p = 0; p < scene.cob_pcount(); ++p) {
         const CobFace& face = scene.cob_face[p];
         ModelPoly& poly = model.model_poly[p];
@@ -45,6 +53,10 @@ void convert_polygons(const Scene& scene, const VertexUse& use, Model& model) {
         poly.facet = face.facet;
         poly.segment = face.section;
         poly.first_corner = static_cast<uint32_t>(model.model_corner.size());
+        poly.given_normals = face.given_normals && !scene.corner_normal.empty();
+        if (poly.given_normals)
+            for (uint32_t c = 0; c < face.n_points; ++c)
+                model.given_normal[poly.first_corner + c] = scene_to_model_direction(scene.corner_normal[face.first_corner + c]);
 
         const TextureMap& map = scene.placement(face.material_index);
         const std::span<const CobCorner> face_corners = scene.corners(face);

@@ -75,11 +75,10 @@ void report_hierarchy(const Scene& scene, FILE* out) {
 
 } // namespace
 
-vec3 scene_to_model(vec3 p) {
+vec3 scene_to_model(vec3 p, double scale) {
     // Each component is one double multiply rounded once; -20 * (+0) is -0.
-    return {static_cast<float>(-MODEL_SCALE * static_cast<double>(p.y)),
-            static_cast<float>(MODEL_SCALE * static_cast<double>(p.z)),
-            static_cast<float>(MODEL_SCALE * static_cast<double>(p.x))};
+    return {static_cast<float>(-scale * static_cast<double>(p.y)), static_cast<float>(scale * static_cast<double>(p.z)),
+            static_cast<float>(scale * static_cast<double>(p.x))};
 }
 
 void build_segments(const Scene& scene, Model& model, FILE* out) {
@@ -87,7 +86,7 @@ void build_segments(const Scene& scene, Model& model, FILE* out) {
     model.segment.assign(model.Scount == 0 ? 1 : model.Scount, Segment{});
     for (uint32_t s = 0; s < model.Scount; ++s) {
         const CobSection& section = scene.cob_section[s];
-        model.segment[s] = {section.name, section.parent, scene_to_model(section.position)};
+        model.segment[s] = {section.name, section.parent, scene_to_model(section.position, scene.model_scale)};
     }
     model.segment[0].offset = {0.0f, 0.0f, 0.0f};
     model.segment[0].parent = -1;

@@ -23,7 +23,7 @@ void convert_vertices(const Scene& scene, Model& model, VertexUse& use, FILE* ou
         if (!use.vertex_used[i]) continue;
         use.vertex_map[i] = static_cast<uint16_t>(model.vertex.size());
         const CobVertex& v = scene.cob_vertex[i];
-        model.vertex.push_back({scene_to_model(v.position), v.section, 0});
+        model.vertex.push_back({scene_to_model(v.position, scene.model_scale), v.section, 0});
     }
     std::fprintf(out, " cmodel = %d, fs model = %d\n", static_cast<int>(scene.cob_vcount()),
                  static_cast<int>(model.Vcount()));

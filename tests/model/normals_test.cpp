@@ -172,3 +172,50 @@ TEST(CornerNormals, EveryCornerOwnsAnEntryEvenWhenEqual) {
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(values(m.model.model_normal[i]), values(kf::vec3{0, 0, 1}));
     EXPECT_EQ(values(corner_normal(m.model, 4, 0)), values(kf::vec3{0, 0, 0}));
 }
+
+// An imported scene's own corner normals are kept (in model axes, unit
+// length) whatever the facet; its other faces follow the smooth rule, and a
+// face with given normals adds nothing to its neighbours' smooth average.
+TEST(CornerNormals, GivenNormalsAreKept) {
+    kfm::SceneMaker s;
+    s.group("hull");
+    const int32_t a = s.vertex(0, 0, 0), b = s.vertex(1, 0, 0), c = s.vertex(0, 1, 0), d = s.vertex(0, 0, 1);
+    s.face({a, b, c}, SMOOTH).given_normals = true;
+    s.face({a, c, d}, SMOOTH);
+    s.face({a, d, b}, SMOOTH);
+    s.scene.corner_normal.assign(s.scene.cob_corner.size(), kf::vec3{});
+    // Scene normals (x, y, z) become model normals (-y, z, x), normalised.
+    s.scene.corner_normal[0] = {0, 0, 2};
+    s.scene.corner_normal[1] = {3, 4, 0};
+    s.scene.corner_normal[2] = {0, -1, 0};
+    const kfm::Built built = kfm::build(s.scene);
+    ASSERT_EQ(built.error, "");
+    const kf::Model& m = built.model;
+    ASSERT_TRUE(m.model_poly[0].given_normals);
+    expect_near(corner_normal(m, 0, 0), {0, 1, 0});
+    expect_near(corner_normal(m, 0, 1), {-0.8f, 0, 0.6f});
+    expect_near(corner_normal(m, 0, 2), {1, 0, 0});
+    // Vertex a's smooth corners average the two other faces only.
+    kf::vec3 average{static_cast<float>(static_cast<double>(m.model_poly[1].normal.x) + m.model_poly[2].normal.x),
+                     static_cast<float>(static_cast<double>(m.model_poly[1].normal.y) + m.model_poly[2].normal.y),
+                     static_cast<float>(static_cast<double>(m.model_poly[1].normal.z) + m.model_poly[2].normal.z)};
+    kf::vec3_normalise(average);
+    expect_near(corner_normal(m, 1, 0), average);
+    expect_near(corner_normal(m, 2, 0), average);
+}
+
+// An imported scene's scale replaces the COB scene's 20, for origins and
+// vertices alike.
+TEST(CornerNormals, SceneScale) {
+    kfm::SceneMaker s;
+    s.group("hull");
+    s.group("turret", {1, 2, 3});
+    const int32_t a = s.vertex(1, 2, 4), b = s.vertex(2, 2, 3), c = s.vertex(1, 3, 3);
+    s.face({a, b, c});
+    s.scene.model_scale = 1.0;
+    const kfm::Built built = kfm::build(s.scene);
+    ASSERT_EQ(built.error, "");
+    EXPECT_EQ(values(built.model.segment[1].offset), (std::array<float, 3>{-2, 3, 1}));
+    EXPECT_EQ(values(built.model.vertex[0].position), (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(values(built.model.vertex[1].position), (std::array<float, 3>{0, 0, 1}));
+}
