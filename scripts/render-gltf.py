@@ -12,7 +12,7 @@
 # was made with this script from the bundled example (defaults: 960 x 600,
 # 128 samples, about 10 s on two cores):
 #   (cd examples && ../build/keelforge ship.cob)
-#   build/src/pofinfo/pofinfo --gltf /tmp/ship.glb examples/test.pof
+#   build/pofinfo --gltf /tmp/ship.glb examples/test.pof
 #   blender -b --factory-startup --python scripts/render-gltf.py -- /tmp/ship.glb docs/images/ship-gltf-render.png
 import json
 import struct
