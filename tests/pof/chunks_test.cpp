@@ -1,6 +1,6 @@
 // The chunk writers and the file assembly: HDR2, TXTR, OBJ2, SHLD, PINF,
 // their order, framing and report lines.
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // that is renamed over it; any failure leaves the old file as it was and no
 // temporary behind, and ends the run with one " Error: " line and status 1.
 #include "base/output_file.h"
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 #include "support/cob_builder.h"
 #include "support/run_binary.h"
 

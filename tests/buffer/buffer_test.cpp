@@ -1,5 +1,5 @@
 // The output buffer: value encodings, patching, and chunk and opcode framing.
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // hundred generated segments: coincident centers, centers exactly on
 // midpoints, degenerate and corner-less polygons, centers outside the box or
 // not a number, several segments interleaved in one model.
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 #include "oracles/plain_bsp.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The BSP builder on small hand-made segments: node and leaf shapes, list
 // offsets, boxes with and without margin, split axis and midpoint rules, and
 // a tree several hundred levels deep.
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 #include "oracles/plain_bsp.h"
 
 #include <gtest/gtest.h>

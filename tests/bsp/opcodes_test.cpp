@@ -1,5 +1,5 @@
 // Model-data opcodes and the point list with its slot numbering.
-#include "pof_fixture.h"
+#include "support/pof_fixture.h"
 
 #include <gtest/gtest.h>
 
