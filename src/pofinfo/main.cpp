@@ -1,5 +1,6 @@
 // pofinfo: inspects, validates and previews a POF model file.
 #include "bytes.h"
+#include "output_file.h"
 #include "pof/format.h"
 #include "pofinfo/export.h"
 #include "pofinfo/diff.h"
@@ -75,10 +76,12 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "\n"
                     "Everything goes to standard output, errors included: a file that cannot be\n"
                     "read or written gets one line, \"pofinfo: cannot read FILE: REASON\" (or\n"
-                    "cannot create, cannot write, cannot export). With --json the output is\n"
-                    "always one JSON document; for a file that cannot be read it holds \"file\",\n"
-                    "\"valid\": false and \"error\". Only bad arguments are reported on standard\n"
-                    "error.\n"
+                    "cannot create, cannot write, cannot export). A picture or model that would\n"
+                    "replace the file read (under any name, or through a link) is refused before\n"
+                    "anything is read: \"pofinfo: cannot write OUT: it is the input file\". With\n"
+                    "--json the output is always one JSON document; for a file that cannot be\n"
+                    "read it holds \"file\", \"valid\": false and \"error\". Only bad arguments\n"
+                    "are reported on standard error.\n"
                     "\n"
                     "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
                     "be read or written, or a valid model that cannot be exported (a point that is\n"
@@ -117,12 +120,12 @@ struct Output {
     Mode mode;
     std::string needs; // "a file name for ..."
     std::string what;  // what is written
-    std::vector<std::string> extensions; // one of these, letter case ignored; any when empty
+    std::vector<std::string> extensions; // one of these, letter case ignored
     std::string extension_text;
 };
 
 const Output outputs[] = {
-    {"--png", Mode::PNG, "a file name for the preview", "the preview", {}, ""},
+    {"--png", Mode::PNG, "a file name for the preview", "the preview", {".png"}, ".png"},
     {"--gltf", Mode::GLTF, "a file name for the glTF model", "the model", {".glb", ".gltf"}, ".glb or .gltf"},
     {"--obj", Mode::OBJ, "a file name for the OBJ model", "the model", {".obj"}, ".obj"},
 };
@@ -229,8 +232,8 @@ Call read_arguments(const std::vector<std::string>& args) {
             std::string problem;
             if (!take_name(args, i, a, output->needs, c.out_path, problem)) return bad_call(problem);
             if (c.out_path == "-") return bad_call(a + " needs a file name: " + output->what + " is not written to standard output");
-            if (!output->extensions.empty() && !std::any_of(output->extensions.begin(), output->extensions.end(),
-                                                            [&](const std::string& e) { return ends_with_folded(c.out_path, e); }))
+            if (!std::any_of(output->extensions.begin(), output->extensions.end(),
+                             [&](const std::string& e) { return ends_with_folded(c.out_path, e); }))
                 return bad_call(a + " needs a file name ending in " + output->extension_text + ", not " + c.out_path);
             c.mode = output->mode;
         }
@@ -336,8 +339,21 @@ int run_diff(const Call& call) {
     return conclude_diff(call, &comparison, "");
 }
 
+// The files a run writes: the picture or the exported model, and the OBJ's
+// material file beside it. None when the run writes no file.
+std::vector<std::string> written_files(const Call& call) {
+    if (call.mode == Mode::PNG || call.mode == Mode::GLTF) return {call.out_path};
+    if (call.mode == Mode::OBJ) return {pofinfo::obj_material_path(call.out_path), call.out_path};
+    return {};
+}
+
 int run(const Call& call) {
     if (call.mode == Mode::DIFF) return run_diff(call);
+    // Writing over the model would lose it: such a run is refused before
+    // anything is read, whatever names the two files go by.
+    for (const std::string& out : written_files(call))
+        if (kf::is_same_file(out, call.path))
+            return conclude(call.mode, call.path, nullptr, "cannot write " + out + ": it is the input file");
     std::string error;
     const auto bytes = read_whole(call.path, error);
     if (!bytes) return conclude(call.mode, call.path, nullptr, "cannot read " + call.path + ": " + error);

@@ -184,7 +184,12 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
     write_file(file, pof);
     for (const Placed& p : placed) {
         fs::create_directories(fs::path(dir / p.name).parent_path());
-        write_file(dir / p.name, p.bytes);
+        if (p.kind == Placed::SYMLINK)
+            fs::create_symlink(p.target, dir / p.name);
+        else if (p.kind == Placed::HARD_LINK)
+            fs::create_hard_link(dir / p.target, dir / p.name);
+        else
+            write_file(dir / p.name, p.bytes);
     }
     std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(POFINFO_BINARY);
     for (std::string a : args) {

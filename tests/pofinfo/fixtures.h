@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pft {
@@ -63,10 +64,18 @@ struct PofinfoRun {
 };
 
 // A file placed in the run's folder before the run, its name relative to
-// the folder (its own folders are made).
+// the folder (its own folders are made): the bytes given, or a symbolic or
+// hard link to `target`, another name in the folder (the model's included).
 struct Placed {
+    enum Kind { BYTES, SYMLINK, HARD_LINK };
     std::string name;
     std::vector<uint8_t> bytes;
+    Kind kind = BYTES;
+    std::string target;
+
+    Placed(std::string name_, std::vector<uint8_t> bytes_) : name(std::move(name_)), bytes(std::move(bytes_)) {}
+    Placed(std::string name_, Kind link, std::string target_)
+        : name(std::move(name_)), kind(link), target(std::move(target_)) {}
 };
 
 // Runs the built pofinfo with `args` in a fresh temporary folder, which is
