@@ -6,7 +6,9 @@
 #include "pofinfo/pofread.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pofinfo {
 
@@ -20,6 +22,14 @@ struct ExportSummary {
     size_t default_triangles = 0;
     size_t textures = 0;       // texture names that the written materials use
     size_t texture_images = 0; // of those, the ones that got an image from the textures folder
+    // The others, in material order: the texture number, and whether the
+    // folder had a tga for it, which the OBJ's material file can name but
+    // glTF cannot hold.
+    struct MissingImage {
+        int32_t texture = 0;
+        bool tga_only = false;
+    };
+    std::vector<MissingImage> textures_without_image;
 };
 
 // Writes the model as glTF to `path`: binary when it ends in .glb, JSON with

@@ -85,6 +85,10 @@ MaterialTable build_material_table(const pofread::Model& m, const TextureFiles& 
 size_t material_of(const MaterialTable& t, const pofread::Polygon& p);
 // The shield's material: light blue and see-through.
 Material shield_material();
+// Counts a material that a file holds into the summary's textures when it
+// is a texture with a TXTR entry: with the image that the format takes
+// (`gltf`: a png or jpeg; else any), or among those without one.
+void count_texture(const pofread::Model& m, const Material& mat, bool gltf, ExportSummary& counts);
 
 struct Vertex {
     kf::vec3 position, normal; // glTF axes

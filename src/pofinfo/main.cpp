@@ -54,6 +54,7 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "                 textures (NAME.png, .jpg, .jpeg or .tga, letter case\n"
                     "                 ignored). A .glb holds png and jpeg images, a .gltf refers\n"
                     "                 to them; glTF takes no tga. The .mtl names any of them.\n"
+                    "                 The textures left without an image are named.\n"
                     "  --diff A B     where model B differs from model A: one line per\n"
                     "                 difference (\"PATH: FIELD A -> B\", \"added\", \"removed\"),\n"
                     "                 then \"identical\" or \"N differences in M places\"; with\n"
@@ -299,8 +300,17 @@ std::string export_model(const Call& call, const pofread::Model& model) {
         what = "OBJ written to " + call.out_path + " and " + pofinfo::obj_material_path(call.out_path) + " (" +
                count_of(s.nodes, "object") + ", " + count_of(s.primitives, "object-material part") + ", " +
                count_of(s.triangles, "triangle");
-    if (!call.textures.empty())
+    if (!call.textures.empty()) {
         what += "; " + count_of(s.textures, "texture") + ", " + std::to_string(s.texture_images) + " with an image";
+        // The textures the folder had no image for, by name (by number when
+        // the name is empty), so that the user knows which files to add.
+        for (size_t k = 0; k < s.textures_without_image.size(); ++k) {
+            const auto [t, tga_only] = s.textures_without_image[k];
+            const std::string& name = model.textures[static_cast<size_t>(t)];
+            what += (k == 0 ? "; no image for: " : ", ") + (name.empty() ? "texture " + std::to_string(t) : pofinfo::clean(name));
+            if (tga_only) what += " (tga only)";
+        }
+    }
     std::printf("%s)\n", what.c_str());
     return "";
 }

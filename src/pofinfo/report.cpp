@@ -20,14 +20,6 @@ std::string vec_text(Vec3 v) {
     return text;
 }
 
-// Names with control bytes would garble the terminal: show those as '?'.
-std::string clean(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
 std::string subobject_label(const Model& m, int32_t n) {
     std::string label = std::to_string(n);
     if (n >= 0 && static_cast<size_t>(n) < m.subobjects.size())
@@ -48,6 +40,13 @@ std::string texture_name(const Model& m, int32_t t) {
 }
 
 } // namespace
+
+std::string clean(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
 
 void print_summary(FILE* out, const Model& m, const std::string& path) {
     std::fprintf(out, "file: %s, %zu bytes, POF version %d\n", path.c_str(), m.file_size, m.version);

@@ -75,10 +75,7 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
         const DisplayColour c = mapped ? DisplayColour{1, 1, 1} : mat.display;
         append(out.mtl, "Kd %s %s %s\nKs 0 0 0\nillum 1\n", Number(c.r, 6).text, Number(c.g, 6).text, Number(c.b, 6).text);
         if (mapped) out.mtl += "map_Kd " + relative_path(mat.obj_map, out_folder) + "\n";
-        if (mat.kind == Material::TEXTURE && mat.texture >= 0 && static_cast<size_t>(mat.texture) < m.textures.size()) {
-            ++counts.textures;
-            counts.texture_images += mapped;
-        }
+        count_texture(m, mat, false, counts);
     }
 
     append(out.obj, "# Detail level 0 of a POF model, written by pofinfo %s.\n", KEELFORGE_VERSION);

@@ -76,16 +76,17 @@ const ExportRun export_runs[] = {
     {"ExistingFileReplaced", {"--gltf", "out.glb", "{file}"}, SMALL, {{"out.glb", {1, 2, 3}}}, 0,
      "glTF written to out.glb " + small_gltf + "\nvalid\n", {"model.pof", "out.glb"}},
     // --textures: png and jpeg go into the glTF, a tga into the OBJ's
-    // material file only; letter case does not matter; none found is no error.
+    // material file only; letter case does not matter; none found is no
+    // error, and each texture left without an image is named.
     {"GlbWithImages", {"--gltf", "out.glb", "--textures", "tex", "{file}"}, TEXTURED, all_images, 0,
      "glTF written to out.glb " + textured_gltf + "; 2 textures, 2 with an image)\nvalid\n", {"model.pof", "out.glb", "tex"}},
     {"GltfWithTgaOnly", {"--gltf", "out.gltf", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/plate.tga", tiny_tga()}}, 0,
-     "glTF written to out.gltf " + textured_gltf + "; 2 textures, 0 with an image)\nvalid\n", {"model.pof", "out.gltf", "tex"}},
+     "glTF written to out.gltf " + textured_gltf + "; 2 textures, 0 with an image; no image for: plate (tga only), metal)\nvalid\n", {"model.pof", "out.gltf", "tex"}},
     {"ObjWithTgaOnly", {"--obj", "out.obj", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/plate.tga", tiny_tga()}}, 0,
-     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 1 with an image)\nvalid\n",
+     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 1 with an image; no image for: metal)\nvalid\n",
      {"model.pof", "out.mtl", "out.obj", "tex"}},
     {"EmptyTextureFolder", {"--obj", "out.obj", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/other.png", tiny_png()}}, 0,
-     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 0 with an image)\nvalid\n",
+     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 0 with an image; no image for: plate, metal)\nvalid\n",
      {"model.pof", "out.mtl", "out.obj", "tex"}},
     {"TexturesOfModelWithout", {"--gltf", "out.glb", "--textures", "tex", "{file}"}, SMALL, all_images, 0,
      "glTF written to out.glb " + small_gltf.substr(0, small_gltf.size() - 1) + "; 0 textures, 0 with an image)\nvalid\n",
