@@ -37,13 +37,15 @@ struct ExportSummary {
 // jpeg images named after the textures are put in a .glb or referred to by a
 // .gltf. Returns an empty string, or the error ("cannot create PATH: ...",
 // "cannot write PATH: ...", "cannot read FOLDER: ...", or why the model
-// cannot be exported).
+// cannot be exported: "cannot export to PATH: ...", a model without
+// triangles included). Nothing is written after an error.
 std::string export_gltf(const pofread::Model& m, const std::string& path, const std::string& textures_folder,
                         ExportSummary& summary);
 
 // Writes detail level 0 as an OBJ file to `path` and its materials to
 // obj_material_path(path), that one first. With a `textures_folder`, the
-// material file names the png, jpeg or tga image of each texture.
+// material file names the png, jpeg or tga image of each texture. Errors as
+// for glTF; a detail level 0 without triangles is one.
 std::string export_obj(const pofread::Model& m, const std::string& path, const std::string& textures_folder,
                        ExportSummary& summary);
 

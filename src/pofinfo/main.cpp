@@ -47,7 +47,9 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "                 JSON with the data inside (.gltf); one node per subobject in\n"
                     "                 its parent's frame; detail level 0 is the default scene, the\n"
                     "                 further detail levels, the debris and the shield are scenes\n"
-                    "                 of their own\n"
+                    "                 of their own. Where the header lists no detail level,\n"
+                    "                 subobject 0 and what hangs from it are detail level 0, here\n"
+                    "                 and in every mode\n"
                     "  --obj OUT.obj  detail level 0 as an OBJ file in model space, with its\n"
                     "                 materials in OUT.mtl beside it\n"
                     "  --textures DIR with --gltf or --obj: use the images in DIR named after the\n"
@@ -86,7 +88,7 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "\n"
                     "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
                     "be read or written, or a valid model that cannot be exported (a point that is\n"
-                    "not a finite number).\n"
+                    "not a finite number, or no triangle to write).\n"
                     "\n"
                     "Full documentation: man pofinfo, and the project's README.md.\n";
 

@@ -1,5 +1,6 @@
 // The text and JSON reports of pofinfo.
 #include "pofinfo/report.h"
+#include "pofinfo/hierarchy.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,11 +28,21 @@ std::string subobject_label(const Model& m, int32_t n) {
     return label;
 }
 
-void print_list(FILE* out, const char* title, const Model& m, const std::vector<int32_t>& list) {
+void print_list(FILE* out, const char* title, const Model& m, const std::vector<int32_t>& list,
+                const std::string& note = "") {
     std::fprintf(out, "%s: %zu", title, list.size());
     for (size_t i = 0; i < list.size(); ++i)
         std::fprintf(out, "%s%s", i == 0 ? ": " : ", ", subobject_label(m, list[i]).c_str());
-    std::fprintf(out, "\n");
+    std::fprintf(out, "%s\n", note.c_str());
+}
+
+// What stands in for the detail list when the header lists no detail level,
+// as every mode takes it; empty when the list is given.
+std::string detail_note(const Model& m) {
+    const pofread::Hierarchy h = pofread::build_hierarchy(m);
+    if (h.detail_listed || h.detail_levels.empty()) return "";
+    return " (none listed: detail level 0 is subobject " + subobject_label(m, static_cast<int32_t>(h.detail_levels[0].root)) +
+           " and what hangs from it)";
 }
 
 std::string texture_name(const Model& m, int32_t t) {
@@ -73,7 +84,7 @@ void print_summary(FILE* out, const Model& m, const std::string& path) {
                          s.bsp_nodes, s.bsp_leaves, s.bsp_depth);
     }
     if (m.has_header) {
-        print_list(out, "detail levels", m, m.header.detail);
+        print_list(out, "detail levels", m, m.header.detail, detail_note(m));
         print_list(out, "debris", m, m.header.debris);
     }
     std::fprintf(out, "textures: %zu\n", m.textures.size());

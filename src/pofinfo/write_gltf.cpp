@@ -213,7 +213,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
         node.mesh = add_mesh(e.meshes[i], m.subobjects[i].name);
         node.translation = translation_of(e.layout.translation[i]);
         for (size_t j = 0; j < n; ++j)
-            if (e.layout.parent[j] == static_cast<int32_t>(i)) node.children.push_back(static_cast<int>(j));
+            if (e.layout.hierarchy.parent[j] == static_cast<int32_t>(i)) node.children.push_back(static_cast<int>(j));
         g.nodes.push_back(node);
     }
     if (e.shield) {

@@ -53,7 +53,7 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
     // under a name that no other of them has.
     std::vector<bool> used(e.table.materials.size(), false);
     for (size_t i = 0; i < m.subobjects.size(); ++i)
-        if (e.layout.in_detail0[i])
+        if (pofread::in_detail0(e.layout.hierarchy, i))
             for (const Primitive& p : e.meshes[i].primitives) used[p.material] = true;
     std::vector<std::string> names(e.table.materials.size());
     std::set<std::string> taken;
@@ -83,11 +83,11 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
     out.obj += "mtllib " + mtl_name + "\n";
     size_t first_v = 1, first_vt = 1;
     for (size_t i = 0; i < m.subobjects.size(); ++i) {
-        if (!e.layout.in_detail0[i]) continue;
+        if (!pofread::in_detail0(e.layout.hierarchy, i)) continue;
         ++counts.nodes;
         const std::string name = obj_word(m.subobjects[i].name, "subobject_" + std::to_string(i));
         out.obj += "\no " + name + "\ng " + name + "\n";
-        const ModelPoint o = change_axes(e.layout.offset[i]);
+        const ModelPoint o = change_axes(e.layout.hierarchy.offset[i]);
         for (const Primitive& p : e.meshes[i].primitives) {
             for (const Vertex& v : p.vertices)
                 append(out.obj, "v %s %s %s\n", Number(v.position.x + o.x).text, Number(v.position.y + o.y).text,

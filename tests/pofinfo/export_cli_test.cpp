@@ -1,6 +1,7 @@
 // pofinfo --gltf, --obj and --textures run as a user runs them: what they
 // print, their exit status, and which files they leave. (Their usage errors
 // are in cli_test.cpp with the others.)
+#include "export_fixtures.h"
 #include "fixtures.h"
 
 #include "pofinfo/pofread.h"
@@ -41,7 +42,18 @@ void replace_all(std::string& s, const std::string& what, const std::string& wit
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
 }
 
-enum Input { SMALL, TEXTURED, DAMAGED };
+enum Input { SMALL, TEXTURED, DAMAGED, BARE_HULL, NO_SUBOBJECTS };
+
+std::vector<uint8_t> input_model(Input input) {
+    switch (input) {
+    case SMALL: return small_model();
+    case TEXTURED: return textured_model();
+    case DAMAGED: return damaged_model();
+    case BARE_HULL: return export_model("bare_hull").pof;
+    case NO_SUBOBJECTS: return export_model("no_subobjects").pof;
+    }
+    return {};
+}
 
 struct ExportRun {
     const char* name;
@@ -112,6 +124,18 @@ const ExportRun export_runs[] = {
      "pofinfo: cannot read {dir}/model.pof: Not a directory\n", {"model.pof"}},
     {"MissingModel", {"--gltf", "out.glb", "/nonexistent/model.pof"}, SMALL, {}, 2,
      "pofinfo: cannot read /nonexistent/model.pof: No such file or directory\n", {"model.pof"}},
+    // A file that would hold no triangle is refused: the OBJ holds detail
+    // level 0 only, the glTF everything. A glTF whose default scene is empty
+    // still holds the other pieces.
+    {"ObjOfBareHull", {"--obj", "out.obj", "{file}"}, BARE_HULL, {}, 2,
+     "pofinfo: cannot export to out.obj: detail level 0 has no triangles\n", {"model.pof"}},
+    {"GltfOfBareHull", {"--gltf", "out.glb", "{file}"}, BARE_HULL, {}, 0,
+     "glTF written to out.glb (2 nodes, 1 mesh, 1 primitive, 12 triangles; default scene: 0 primitives, 0 triangles)\nvalid\n",
+     {"model.pof", "out.glb"}},
+    {"ObjOfNoSubobjects", {"--obj", "out.obj", "{file}"}, NO_SUBOBJECTS, {}, 2,
+     "pofinfo: cannot export to out.obj: detail level 0 has no triangles\n", {"model.pof"}},
+    {"GltfOfNoSubobjects", {"--gltf", "out.gltf", "{file}"}, NO_SUBOBJECTS, {{"out.gltf", {1, 2, 3}}}, 2,
+     "pofinfo: cannot export to out.gltf: the model has no triangles\n", {"model.pof", "out.gltf"}},
 };
 
 void PrintTo(const ExportRun& c, std::ostream* os) { *os << c.name; }
@@ -122,8 +146,7 @@ class CliExport : public ::testing::TestWithParam<ExportRun> {};
 
 TEST_P(CliExport, StatusOutputAndFiles) {
     const ExportRun& c = GetParam();
-    const auto pof = c.input == SMALL ? small_model() : c.input == TEXTURED ? textured_model() : damaged_model();
-    const PofinfoRun r = run_pofinfo(c.args, pof, "model.pof", c.placed);
+    const PofinfoRun r = run_pofinfo(c.args, input_model(c.input), "model.pof", c.placed);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
     std::string out = r.out;

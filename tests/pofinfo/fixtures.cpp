@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "bytes.h"
+#include "pofinfo/pofread.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,22 @@ std::vector<uint8_t> deep_tree_pof(int depth) {
     f.i32(4).text("deep").i32(4).i32(0).i32(-1).i32(-1).i32(0).i32(m).raw(data.data);
     f.text("PINF").i32(5).text("deep\n");
     return f.data;
+}
+
+std::vector<uint8_t> without_detail_list(std::vector<uint8_t> pof) {
+    const ChunkAt& hdr2 = nth_chunk(chunk_heads(pof), "HDR2");
+    const size_t list = hdr2.offset + 8 + 36; // the detail count, then its entries
+    const auto entries = static_cast<size_t>(get_i32(pof, list));
+    pof.erase(pof.begin() + static_cast<ptrdiff_t>(list + 4), pof.begin() + static_cast<ptrdiff_t>(list + 4 + 4 * entries));
+    put_i32(pof, list, 0);
+    put_i32(pof, hdr2.offset + 4, static_cast<int32_t>(hdr2.size - 4 * entries));
+    return pof;
+}
+
+std::vector<uint8_t> with_parent(std::vector<uint8_t> pof, size_t sub, int32_t parent) {
+    const pofread::Model m = pofread::parse(pof);
+    put_i32(pof, m.subobjects.at(sub).chunk_offset + 8 + 8, parent); // the OBJ2 body's parent field
+    return pof;
 }
 
 namespace {

@@ -44,6 +44,12 @@ std::vector<uint8_t> deep_tree_pof(int depth);
 int32_t get_i32(const std::vector<uint8_t>& b, size_t offset);
 void put_i32(std::vector<uint8_t>& b, size_t offset, int32_t value);
 
+// `pof` with its HDR2 detail list emptied (a valid file still).
+std::vector<uint8_t> without_detail_list(std::vector<uint8_t> pof);
+
+// `pof` with subobject `sub` given parent `parent` in its OBJ2 chunk.
+std::vector<uint8_t> with_parent(std::vector<uint8_t> pof, size_t sub, int32_t parent);
+
 struct ChunkAt {
     std::string id;
     size_t offset;
