@@ -171,7 +171,7 @@ std::vector<uint8_t> deep_tree_pof(int depth) {
 }
 
 std::vector<uint8_t> without_detail_list(std::vector<uint8_t> pof) {
-    const ChunkAt& hdr2 = nth_chunk(chunk_heads(pof), "HDR2");
+    const ChunkAt hdr2 = nth_chunk(chunk_heads(pof), "HDR2"); // a copy: the list goes at the end of the line
     const size_t list = hdr2.offset + 8 + 36; // the detail count, then its entries
     const auto entries = static_cast<size_t>(get_i32(pof, list));
     pof.erase(pof.begin() + static_cast<ptrdiff_t>(list + 4), pof.begin() + static_cast<ptrdiff_t>(list + 4 + 4 * entries));
