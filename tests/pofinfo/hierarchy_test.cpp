@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Hierarchy, ::testing::ValuesIn(hierarchy_cases)
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A chain far longer than any real model's is walked once, not once per
-// subobject (which took minutes at this length).
+// subobject (n * n steps, 4e10 at this length).
 TEST(HierarchyChain, LongChainIsWalkedOnce) {
     Shape s;
     constexpr size_t n = 200000;
