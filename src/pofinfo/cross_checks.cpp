@@ -1,3 +1,4 @@
+#include "pofinfo/hierarchy.h"
 #include "pofinfo/pofread_parts.h"
 
 #include <utility>
@@ -25,20 +26,16 @@ void check_cross_references(const Model& m, size_t hdr2_body) {
         if (s.parent < -1 || s.parent >= count)
             fail(s.chunk_offset + kf::CHUNK_HEAD_SIZE + kf::OBJ2_PARENT, format("subobject %d \"%s\": parent %d is neither -1 nor a subobject number",
                                              s.number, s.name.c_str(), s.parent));
-    // No subobject may be its own ancestor. A chain that loops without
-    // passing the subobject it started from is reported at a subobject on
-    // the loop, found in its own turn.
-    for (size_t i = 0; i < m.subobjects.size(); ++i) {
-        int32_t p = m.subobjects[i].parent;
-        for (size_t steps = 0; p != -1 && steps < m.subobjects.size(); ++steps) {
-            if (static_cast<size_t>(p) == i) {
-                const Subobject& s = m.subobjects[i];
-                fail(s.chunk_offset + kf::CHUNK_HEAD_SIZE + kf::OBJ2_PARENT,
-                     format("subobject %d \"%s\" is its own ancestor: its parent chain loops", s.number, s.name.c_str()));
-            }
-            p = m.subobjects[static_cast<size_t>(p)].parent;
+    // No subobject may be its own ancestor. The first in file order that is
+    // on a loop is reported; a chain that only runs into a loop from outside
+    // is not itself at fault.
+    const Hierarchy structure = build_hierarchy(m);
+    for (size_t i = 0; i < m.subobjects.size(); ++i)
+        if (structure.in_loop[i]) {
+            const Subobject& s = m.subobjects[i];
+            fail(s.chunk_offset + kf::CHUNK_HEAD_SIZE + kf::OBJ2_PARENT,
+                 format("subobject %d \"%s\" is its own ancestor: its parent chain loops", s.number, s.name.c_str()));
         }
-    }
 }
 
 } // namespace pofread::detail

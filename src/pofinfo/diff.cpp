@@ -2,6 +2,7 @@
 // subobjects (matched by number), the shield, the info text and the unknown
 // chunks; then says in one line what the comparison found.
 #include "pofinfo/diff_parts.h"
+#include "pofinfo/hierarchy.h"
 
 #include <algorithm>
 #include <array>
@@ -15,23 +16,37 @@ namespace {
 using pofread::Model;
 using pofread::Subobject;
 
-void compare_headers(Diff& d, const pofread::Header& a, const pofread::Header& b) {
+// The detail list as the differences show it; an empty one with what every
+// mode takes for detail level 0 in its place.
+Value detail_value(const Model& m) {
+    Value v = numbers_value(m.header.detail);
+    const pofread::Hierarchy h = pofread::build_hierarchy(m);
+    if (!h.detail_listed && !h.detail_levels.empty())
+        v.text += " (subobject " + std::to_string(h.detail_levels[0].root) + " stands in as detail level 0)";
+    return v;
+}
+
+void compare_headers(Diff& d, const Model& ma, const Model& mb) {
+    const pofread::Header &a = ma.header, &b = mb.header;
     const Where w{"header", "header"};
     compare_number(d, w, "radius", a.radius, b.radius);
     compare_integer(d, w, "flags", a.flags, b.flags);
     compare_integer(d, w, "subobjects", a.subobject_count, b.subobject_count);
     compare_box(d, w, "box", a.box_min, a.box_max, b.box_min, b.box_max);
-    if (a.detail != b.detail) note(d, w, "detail levels", numbers_text(a.detail), numbers_text(b.detail));
-    if (a.debris != b.debris) note(d, w, "debris", numbers_text(a.debris), numbers_text(b.debris));
+    if (a.detail != b.detail) note(d, w, "detail levels", detail_value(ma), detail_value(mb));
+    if (a.debris != b.debris) note(d, w, "debris", numbers_value(a.debris), numbers_value(b.debris));
     compare_number(d, w, "mass", a.mass, b.mass);
     compare_vec(d, w, "mass center", a.mass_center, b.mass_center);
     if (!same_floats(d, a.inertia, b.inertia)) {
-        auto text = [](const float (&m)[9]) {
-            std::string t;
-            for (float v : m) t += (t.empty() ? "" : " ") + number_text(v);
-            return t;
+        auto value = [](const float (&m)[9]) {
+            Value v{"", nlohmann::json::array()};
+            for (float x : m) {
+                v.text += (v.text.empty() ? "" : " ") + number_text(x);
+                v.data.push_back(number_json(x));
+            }
+            return v;
         };
-        note(d, w, "inertia", text(a.inertia), text(b.inertia));
+        note(d, w, "inertia", value(a.inertia), value(b.inertia));
     }
 }
 
@@ -41,17 +56,19 @@ void compare_textures(Diff& d, const std::vector<std::string>& a, const std::vec
     for (size_t t = 0; t < std::max(a.size(), b.size()); ++t) {
         const std::string field = "texture " + std::to_string(t);
         if (t >= b.size())
-            note(d, w, field, quoted(a[t]), std::nullopt);
+            note(d, w, field, text_value(a[t]), std::nullopt);
         else if (t >= a.size())
-            note(d, w, field, std::nullopt, quoted(b[t]));
+            note(d, w, field, std::nullopt, text_value(b[t]));
         else
             compare_text(d, w, field, a[t], b[t]);
     }
 }
 
-std::string subobject_text(const Subobject& s) {
-    return quoted(s.name) + ", parent " + std::to_string(s.parent) + ", " +
-           count_text(s.vertices.size(), "point", "points") + ", " + count_text(s.polygons.size(), "polygon", "polygons");
+Value subobject_value(const Subobject& s) {
+    return {quoted(s.name) + ", parent " + std::to_string(s.parent) + ", " +
+                count_text(s.vertices.size(), "point", "points") + ", " +
+                count_text(s.polygons.size(), "polygon", "polygons"),
+            {{"name", s.name}, {"parent", s.parent}, {"points", s.vertices.size()}, {"polygons", s.polygons.size()}}};
 }
 
 void compare_subobject(Diff& d, const Where& w, const Subobject& a, const Subobject& b) {
@@ -74,16 +91,17 @@ void compare_subobjects(Diff& d, const std::vector<Subobject>& a, const std::vec
         const std::string name = "subobject " + std::to_string(i);
         const Where w{name, name};
         if (i >= b.size())
-            note(d, w, "", subobject_text(a[i]), std::nullopt);
+            note(d, w, "", subobject_value(a[i]), std::nullopt);
         else if (i >= a.size())
-            note(d, w, "", std::nullopt, subobject_text(b[i]));
+            note(d, w, "", std::nullopt, subobject_value(b[i]));
         else
             compare_subobject(d, w, a[i], b[i]);
     }
 }
 
-std::string shield_text(const pofread::Shield& s) {
-    return count_text(s.vertices.size(), "vertex", "vertices") + ", " + count_text(s.faces.size(), "face", "faces");
+Value shield_value(const pofread::Shield& s) {
+    return {count_text(s.vertices.size(), "vertex", "vertices") + ", " + count_text(s.faces.size(), "face", "faces"),
+            {{"vertices", s.vertices.size()}, {"faces", s.faces.size()}}};
 }
 
 // Like a point list: with another vertex or face count, the numbers need
@@ -92,7 +110,7 @@ void compare_shields(Diff& d, const std::optional<pofread::Shield>& a, const std
     const Where w{"shield", "shield"};
     if (!a && !b) return;
     if (!a || !b) {
-        note(d, w, "", a ? std::optional(shield_text(*a)) : std::nullopt, b ? std::optional(shield_text(*b)) : std::nullopt);
+        note(d, w, "", a ? std::optional(shield_value(*a)) : std::nullopt, b ? std::optional(shield_value(*b)) : std::nullopt);
         return;
     }
     if (compare_integer(d, w, "vertices", static_cast<int64_t>(a->vertices.size()), static_cast<int64_t>(b->vertices.size())))
@@ -105,9 +123,9 @@ void compare_shields(Diff& d, const std::optional<pofread::Shield>& a, const std
         const std::string face = "face " + std::to_string(f);
         compare_vec(d, w, face + " normal", fa.normal, fb.normal);
         if (!std::equal(fa.vertex, fa.vertex + 3, fb.vertex))
-            note(d, w, face + " vertices", numbers_text(fa.vertex), numbers_text(fb.vertex));
+            note(d, w, face + " vertices", numbers_value(fa.vertex), numbers_value(fb.vertex));
         if (!std::equal(fa.neighbour, fa.neighbour + 3, fb.neighbour))
-            note(d, w, face + " neighbours", numbers_text(fa.neighbour), numbers_text(fb.neighbour));
+            note(d, w, face + " neighbours", numbers_value(fa.neighbour), numbers_value(fb.neighbour));
     }
 }
 
@@ -152,22 +170,26 @@ const UnknownChunk* find_chunk(const std::vector<UnknownChunk>& chunks, const Un
 
 bool same_body(const UnknownChunk& a, const UnknownChunk& b) { return std::ranges::equal(a.body, b.body); }
 
-// "4 bytes: 01 02 03 04"; of a longer body, eight bytes from `from`.
-std::string body_text(std::span<const uint8_t> body, size_t from) {
+// "4 bytes: 01 02 03 04"; of a longer body, eight bytes from `from`. As
+// JSON: {"size": 40, "at": 20, "bytes": [20, 21, ...]}, the bytes shown.
+Value body_value(std::span<const uint8_t> body, size_t from) {
     constexpr size_t WHOLE = 16, WINDOW = 8;
-    std::string text = count_text(body.size(), "byte", "bytes");
-    if (body.empty()) return text;
+    Value v{count_text(body.size(), "byte", "bytes"), {{"size", body.size()}}};
     if (body.size() <= WHOLE) from = 0;
-    else text += ", at " + std::to_string(from);
-    text += ":";
+    v.data["at"] = from;
+    v.data["bytes"] = nlohmann::json::array();
+    if (body.empty()) return v;
+    if (body.size() > WHOLE) v.text += ", at " + std::to_string(from);
+    v.text += ":";
     const size_t end = body.size() <= WHOLE ? body.size() : std::min(body.size(), from + WINDOW);
     char hex[4];
     for (size_t i = from; i < end; ++i) {
         std::snprintf(hex, sizeof hex, " %02x", body[i]);
-        text += hex;
+        v.text += hex;
+        v.data["bytes"].push_back(body[i]);
     }
-    if (end < body.size()) text += " ...";
-    return text;
+    if (end < body.size()) v.text += " ...";
+    return v;
 }
 
 // `chunk "XTRA"`, or `chunk "XTRA" (#2)` when either file has more than one of that id.
@@ -187,15 +209,15 @@ void compare_unknown_chunks(Diff& d, const std::vector<UnknownChunk>& a, const s
     for (const UnknownChunk& ca : a) {
         const UnknownChunk* cb = find_chunk(b, ca);
         if (!cb) {
-            note(d, w, chunk_field(a, b, ca), body_text(ca.body, 0), std::nullopt);
+            note(d, w, chunk_field(a, b, ca), body_value(ca.body, 0), std::nullopt);
         } else if (!same_body(ca, *cb)) {
             const auto first = std::ranges::mismatch(ca.body, cb->body);
             const auto from = static_cast<size_t>(first.in1 - ca.body.begin());
-            note(d, w, chunk_field(a, b, ca), body_text(ca.body, from), body_text(cb->body, from));
+            note(d, w, chunk_field(a, b, ca), body_value(ca.body, from), body_value(cb->body, from));
         }
     }
     for (const UnknownChunk& cb : b)
-        if (!find_chunk(a, cb)) note(d, w, chunk_field(a, b, cb), std::nullopt, body_text(cb.body, 0));
+        if (!find_chunk(a, cb)) note(d, w, chunk_field(a, b, cb), std::nullopt, body_value(cb.body, 0));
 }
 
 // ---- the summary
@@ -263,7 +285,7 @@ Comparison compare_models(const DiffInput& a, const DiffInput& b, std::optional<
     using namespace diff;
     Diff d;
     d.tolerance = tolerance;
-    compare_headers(d, a.model.header, b.model.header);
+    compare_headers(d, a.model, b.model);
     compare_textures(d, a.model.textures, b.model.textures);
     compare_subobjects(d, a.model.subobjects, b.model.subobjects);
     compare_shields(d, a.model.shield, b.model.shield);

@@ -5,6 +5,8 @@
 
 #include "pofinfo/pofread.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,6 +16,17 @@
 
 namespace pofinfo {
 
+// A compared value twice over: as the readable list shows it, and as the
+// JSON document gives it to a script: a number as a number, a point or
+// vector as [x, y, z], a box as [[min x, y, z], [max x, y, z]], a list of
+// numbers as an array, a name or text as a string, a thing in one file only
+// as an object of its fields. A float that is not finite, which JSON has no
+// number for, is the string "nan", "inf" or "-inf".
+struct Value {
+    std::string text;
+    nlohmann::json data;
+};
+
 // One difference, reported once, at the most specific place that explains it.
 struct Difference {
     std::string place; // "header", "textures", "subobject 2", "shield", "info" or "unknown chunks"
@@ -21,7 +34,7 @@ struct Difference {
     std::string field; // what differs there ("radius", "texture 3"); empty when the path names it whole
     // The values in the first and in the second file; absent when the thing
     // is in the other file only.
-    std::optional<std::string> a, b;
+    std::optional<Value> a, b;
 };
 
 // One file to compare: the model pofread made of it, and its bytes (for the
@@ -53,7 +66,9 @@ std::string difference_line(const Difference& d);
 void print_comparison(FILE* out, const Comparison& c);
 
 // The comparison as one JSON document (with a final line break): both file
-// names, "identical", "same_bytes", "summary" and "differences".
+// names, "identical", "same_bytes", "summary" and "differences", each with
+// "place", "path", "field" and the values "a" and "b" (null when absent)
+// as Value::data gives them.
 std::string comparison_json(const Comparison& c, const std::string& path_a, const std::string& path_b);
 
 // The JSON document for a comparison that could not be made: both file

@@ -29,8 +29,18 @@ struct Diff {
     std::vector<int32_t> relaid;  // subobjects whose equal opcodes stand at other offsets
 };
 
-void note(Diff& d, const Where& w, const std::string& field, std::optional<std::string> a,
-          std::optional<std::string> b);
+void note(Diff& d, const Where& w, const std::string& field, std::optional<Value> a, std::optional<Value> b);
+
+// Values as the differences show them and as the JSON gives them (see Value).
+nlohmann::json number_json(float v); // the number that number_text shows; "nan", "inf", "-inf" as strings
+nlohmann::json vec_json(Vec3 v);     // [x, y, z]
+nlohmann::json box_json(Vec3 min, Vec3 max); // [[min x, y, z], [max x, y, z]]
+Value integer_value(int64_t v);
+Value number_value(float v);
+Value vec_value(Vec3 v);
+Value box_value(Vec3 min, Vec3 max);
+Value numbers_value(std::span<const int32_t> list); // "0 3 4" or "none"; an array
+Value text_value(const std::string& s);             // quoted; the string as it is
 
 // Texts of values, as the differences show them.
 std::string number_text(float v); // the shortest text that reads back as the same float

@@ -7,9 +7,9 @@ namespace pofinfo {
 
 std::string difference_line(const Difference& d) {
     std::string line = d.path + (d.field.empty() ? "" : ": " + d.field);
-    if (d.a && d.b) return line + " " + *d.a + " -> " + *d.b;
-    if (d.b) return line + " added: " + *d.b;
-    return line + " removed: " + d.a.value_or("");
+    if (d.a && d.b) return line + " " + d.a->text + " -> " + d.b->text;
+    if (d.b) return line + " added: " + d.b->text;
+    return line + " removed: " + (d.a ? d.a->text : "");
 }
 
 void print_comparison(FILE* out, const Comparison& c) {
@@ -19,7 +19,7 @@ void print_comparison(FILE* out, const Comparison& c) {
 
 namespace {
 
-nlohmann::json optional_text(const std::optional<std::string>& s) { return s ? nlohmann::json(*s) : nlohmann::json(nullptr); }
+nlohmann::json optional_data(const std::optional<Value>& v) { return v ? v->data : nlohmann::json(nullptr); }
 
 // Names and paths come from the file and the command line and need not be
 // UTF-8: what is not is replaced.
@@ -30,8 +30,8 @@ std::string dump(const nlohmann::json& j) { return j.dump(2, ' ', false, nlohman
 std::string comparison_json(const Comparison& c, const std::string& path_a, const std::string& path_b) {
     nlohmann::json list = nlohmann::json::array();
     for (const Difference& d : c.differences)
-        list.push_back({{"place", d.place}, {"path", d.path}, {"field", d.field}, {"a", optional_text(d.a)},
-                        {"b", optional_text(d.b)}});
+        list.push_back({{"place", d.place}, {"path", d.path}, {"field", d.field}, {"a", optional_data(d.a)},
+                        {"b", optional_data(d.b)}});
     const nlohmann::json j = {{"a", path_a},
                               {"b", path_b},
                               {"identical", c.differences.empty()},

@@ -117,14 +117,22 @@ std::string at_text(const Tree& ta, size_t ia, const Tree& tb, size_t ib) {
     return "@" + hex(a) + (a == b ? "" : "/" + hex(b));
 }
 
-std::string colour_text(int32_t colour) {
+// "#rrggbb", or the whole field in hex when its unused top byte is set. As
+// JSON: the number the file holds, red + 256 green + 65536 blue.
+Value colour_value(int32_t colour) {
     const auto c = static_cast<uint32_t>(colour);
     char text[16];
     if (c >> 24 == 0)
         std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
     else
         std::snprintf(text, sizeof text, "0x%08x", c);
-    return text;
+    return {text, c};
+}
+
+nlohmann::json points_json(const Polygon& p) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const pofread::Corner& c : p.corners) points.push_back(c.vertex);
+    return points;
 }
 
 std::string points_text(const Polygon& p) {
@@ -133,23 +141,48 @@ std::string points_text(const Polygon& p) {
     return text;
 }
 
-std::string corners_text(const Polygon& p) { return std::to_string(p.corners.size()) + ": points " + points_text(p); }
+// "3: points 0 1 2"; as JSON the points, one per corner.
+Value corners_value(const Polygon& p) {
+    return {std::to_string(p.corners.size()) + ": points " + points_text(p), points_json(p)};
+}
 
 const Polygon* polygon_of(const Tree& t, const Op& op) {
     if (op.polygon < 0 || static_cast<size_t>(op.polygon) >= t.s.polygons.size()) return nullptr;
     return &t.s.polygons[static_cast<size_t>(op.polygon)];
 }
 
-// What an opcode holds, for one that is in one file only.
-std::string op_text(const Tree& t, size_t i) {
+// What an opcode holds, for one that is in one file only or of another
+// kind in each: the text without the opcode's name (`named` puts it in
+// front), and as JSON an object with "opcode" and the fields.
+Value op_value(const Tree& t, size_t i, bool named = false) {
     const Op& op = t.s.ops[i];
-    if (op.id == kf::OP_SORTNORM) return "normal " + vec_text(op.a) + ", point " + vec_text(op.b);
-    if (op.id == kf::OP_BOUNDBOX) return box_text(op.a, op.b);
+    Value v{named ? std::string(op_word(op.id)) + ": " : "", {{"opcode", op_word(op.id)}}};
+    if (op.id == kf::OP_SORTNORM) {
+        v.text += "normal " + vec_text(op.a) + ", point " + vec_text(op.b);
+        v.data["normal"] = vec_json(op.a);
+        v.data["point"] = vec_json(op.b);
+        return v;
+    }
+    if (op.id == kf::OP_BOUNDBOX) {
+        v.text += box_text(op.a, op.b);
+        v.data["box"] = box_json(op.a, op.b);
+        return v;
+    }
     const Polygon* p = polygon_of(t, op);
-    if (!p) return "";
-    const std::string paint = p->kind == kf::POLY_TMAPPED ? "texture " + integer_text(p->color_or_texture)
-                                                          : "colour " + colour_text(p->color_or_texture);
-    return count_text(p->corners.size(), "corner", "corners") + ", " + paint + ", points " + points_text(*p);
+    if (!p) return v;
+    v.data["corners"] = p->corners.size();
+    v.text += count_text(p->corners.size(), "corner", "corners") + ", ";
+    if (p->kind == kf::POLY_TMAPPED) {
+        v.text += "texture " + integer_text(p->color_or_texture);
+        v.data["texture"] = p->color_or_texture;
+    } else {
+        const Value colour = colour_value(p->color_or_texture);
+        v.text += "colour " + colour.text;
+        v.data["colour"] = colour.data;
+    }
+    v.text += ", points " + points_text(*p);
+    v.data["points"] = points_json(*p);
+    return v;
 }
 
 void compare_polygons(Diff& d, const Where& w, const Polygon& a, const Polygon& b) {
@@ -160,9 +193,9 @@ void compare_polygons(Diff& d, const Where& w, const Polygon& a, const Polygon& 
     if (mapped)
         compare_integer(d, w, "texture", a.color_or_texture, b.color_or_texture);
     else if (a.color_or_texture != b.color_or_texture)
-        note(d, w, "colour", colour_text(a.color_or_texture), colour_text(b.color_or_texture));
+        note(d, w, "colour", colour_value(a.color_or_texture), colour_value(b.color_or_texture));
     if (a.corners.size() != b.corners.size()) {
-        note(d, w, "corners", corners_text(a), corners_text(b));
+        note(d, w, "corners", corners_value(a), corners_value(b));
         return;
     }
     for (size_t k = 0; k < a.corners.size(); ++k) {
@@ -172,8 +205,9 @@ void compare_polygons(Diff& d, const Where& w, const Polygon& a, const Polygon& 
         compare_integer(d, w, corner + " normal", ca.normal, cb.normal);
         const float uv_a[2] = {ca.u, ca.v}, uv_b[2] = {cb.u, cb.v};
         if (mapped && !same_floats(d, uv_a, uv_b))
-            note(d, w, corner + " uv", "(" + number_text(ca.u) + ", " + number_text(ca.v) + ")",
-                 "(" + number_text(cb.u) + ", " + number_text(cb.v) + ")");
+            note(d, w, corner + " uv",
+                 Value{"(" + number_text(ca.u) + ", " + number_text(ca.v) + ")", {number_json(ca.u), number_json(ca.v)}},
+                 Value{"(" + number_text(cb.u) + ", " + number_text(cb.v) + ")", {number_json(cb.u), number_json(cb.v)}});
     }
 }
 
@@ -208,8 +242,7 @@ Diff op_differences(const Diff& d, const Tree& ta, size_t ia, const Tree& tb, si
     op.tolerance = d.tolerance;
     const Op &a = ta.s.ops[ia], &b = tb.s.ops[ib];
     if (a.id != b.id)
-        note(op, {}, "opcode " + at_text(ta, ia, tb, ib), std::string(op_word(a.id)) + ": " + op_text(ta, ia),
-             std::string(op_word(b.id)) + ": " + op_text(tb, ib));
+        note(op, {}, "opcode " + at_text(ta, ia, tb, ib), op_value(ta, ia, true), op_value(tb, ib, true));
     else
         compare_op_fields(op, {}, ta, a, tb, b);
     return op;
@@ -290,14 +323,14 @@ void compare_trees(Diff& d, const Where& subobject, const Tree& ta, const Tree& 
         const size_t path = f.path; // a copy: pushing below moves the frames
         if (step.kind == StepKind::ONLY_A) {
             note(d, {subobject.place, path_text(paths, path)},
-                 std::string(op_word(ta.s.ops[step.a].id)) + " @" + hex(data_offset(ta, step.a)), op_text(ta, step.a),
+                 std::string(op_word(ta.s.ops[step.a].id)) + " @" + hex(data_offset(ta, step.a)), op_value(ta, step.a),
                  std::nullopt);
             continue;
         }
         if (step.kind == StepKind::ONLY_B) {
             note(d, {subobject.place, path_text(paths, path)},
                  std::string(op_word(tb.s.ops[step.b].id)) + " @" + hex(data_offset(tb, step.b)), std::nullopt,
-                 op_text(tb, step.b));
+                 op_value(tb, step.b));
             continue;
         }
         const Op& a = ta.s.ops[step.a];

@@ -10,8 +10,7 @@
 
 namespace pofinfo::diff {
 
-void note(Diff& d, const Where& w, const std::string& field, std::optional<std::string> a,
-          std::optional<std::string> b) {
+void note(Diff& d, const Where& w, const std::string& field, std::optional<Value> a, std::optional<Value> b) {
     d.found.push_back({w.place, w.path, field, std::move(a), std::move(b)});
 }
 
@@ -43,6 +42,32 @@ std::string numbers_text(std::span<const int32_t> list) {
     for (int32_t n : list) text += (text.empty() ? "" : " ") + integer_text(n);
     return text;
 }
+
+nlohmann::json number_json(float v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    // The shortest decimal that reads back as the float, as the text shows
+    // it, rather than the float's long exact expansion as a double.
+    return std::strtod(number_text(v).c_str(), nullptr);
+}
+
+nlohmann::json vec_json(Vec3 v) { return nlohmann::json::array({number_json(v.x), number_json(v.y), number_json(v.z)}); }
+
+nlohmann::json box_json(Vec3 min, Vec3 max) { return nlohmann::json::array({vec_json(min), vec_json(max)}); }
+
+Value integer_value(int64_t v) { return {integer_text(v), v}; }
+
+Value number_value(float v) { return {number_text(v), number_json(v)}; }
+
+Value vec_value(Vec3 v) { return {vec_text(v), vec_json(v)}; }
+
+Value box_value(Vec3 min, Vec3 max) { return {box_text(min, max), box_json(min, max)}; }
+
+Value numbers_value(std::span<const int32_t> list) {
+    return {numbers_text(list), nlohmann::json(std::vector<int32_t>(list.begin(), list.end()))};
+}
+
+Value text_value(const std::string& s) { return {quoted(s), s}; }
 
 std::string quoted(const std::string& s) {
     std::string out = "\"";
@@ -95,19 +120,19 @@ std::array<float, 3> coords(Vec3 v) { return {v.x, v.y, v.z}; }
 
 bool compare_integer(Diff& d, const Where& w, const std::string& field, int64_t a, int64_t b) {
     if (a == b) return true;
-    note(d, w, field, integer_text(a), integer_text(b));
+    note(d, w, field, integer_value(a), integer_value(b));
     return false;
 }
 
 bool compare_number(Diff& d, const Where& w, const std::string& field, float a, float b) {
     if (same_floats(d, std::span(&a, 1), std::span(&b, 1))) return true;
-    note(d, w, field, number_text(a), number_text(b));
+    note(d, w, field, number_value(a), number_value(b));
     return false;
 }
 
 bool compare_vec(Diff& d, const Where& w, const std::string& field, Vec3 a, Vec3 b) {
     if (same_floats(d, coords(a), coords(b))) return true;
-    note(d, w, field, vec_text(a), vec_text(b));
+    note(d, w, field, vec_value(a), vec_value(b));
     return false;
 }
 
@@ -116,13 +141,13 @@ bool compare_box(Diff& d, const Where& w, const std::string& field, Vec3 a_min, 
     const bool same_min = same_floats(d, coords(a_min), coords(b_min));
     const bool same_max = same_floats(d, coords(a_max), coords(b_max));
     if (same_min && same_max) return true;
-    note(d, w, field, box_text(a_min, a_max), box_text(b_min, b_max));
+    note(d, w, field, box_value(a_min, a_max), box_value(b_min, b_max));
     return false;
 }
 
 bool compare_text(Diff& d, const Where& w, const std::string& field, const std::string& a, const std::string& b) {
     if (a == b) return true;
-    note(d, w, field, quoted(a), quoted(b));
+    note(d, w, field, text_value(a), text_value(b));
     return false;
 }
 

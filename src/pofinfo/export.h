@@ -6,7 +6,9 @@
 #include "pofinfo/pofread.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pofinfo {
 
@@ -20,6 +22,14 @@ struct ExportSummary {
     size_t default_triangles = 0;
     size_t textures = 0;       // texture names that the written materials use
     size_t texture_images = 0; // of those, the ones that got an image from the textures folder
+    // The others, in material order: the texture number, and whether the
+    // folder had a tga for it, which the OBJ's material file can name but
+    // glTF cannot hold.
+    struct MissingImage {
+        int32_t texture = 0;
+        bool tga_only = false;
+    };
+    std::vector<MissingImage> textures_without_image;
 };
 
 // Writes the model as glTF to `path`: binary when it ends in .glb, JSON with
@@ -27,13 +37,15 @@ struct ExportSummary {
 // jpeg images named after the textures are put in a .glb or referred to by a
 // .gltf. Returns an empty string, or the error ("cannot create PATH: ...",
 // "cannot write PATH: ...", "cannot read FOLDER: ...", or why the model
-// cannot be exported).
+// cannot be exported: "cannot export to PATH: ...", a model without
+// triangles included). Nothing is written after an error.
 std::string export_gltf(const pofread::Model& m, const std::string& path, const std::string& textures_folder,
                         ExportSummary& summary);
 
 // Writes detail level 0 as an OBJ file to `path` and its materials to
 // obj_material_path(path), that one first. With a `textures_folder`, the
-// material file names the png, jpeg or tga image of each texture.
+// material file names the png, jpeg or tga image of each texture. Errors as
+// for glTF; a detail level 0 without triangles is one.
 std::string export_obj(const pofread::Model& m, const std::string& path, const std::string& textures_folder,
                        ExportSummary& summary);
 

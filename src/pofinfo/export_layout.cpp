@@ -1,7 +1,6 @@
 // Where each subobject's node hangs and which scene holds it.
 #include "pofinfo/export_parts.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,19 +8,10 @@ namespace pofinfo::exporting {
 
 namespace {
 
-bool listed(const std::vector<size_t>& list, size_t i) { return std::find(list.begin(), list.end(), i) != list.end(); }
-
-void add_once(std::vector<size_t>& list, size_t i) {
-    if (!listed(list, i)) list.push_back(i);
-}
-
-// The header's entries that name subobjects of the file. (A model without
-// subobjects still names subobject 0 as detail level 0.)
-std::vector<size_t> subobjects_of(const std::vector<int32_t>& entries, size_t count) {
-    std::vector<size_t> out;
-    for (int32_t n : entries)
-        if (n >= 0 && static_cast<size_t>(n) < count) out.push_back(static_cast<size_t>(n));
-    return out;
+std::vector<size_t> roots_of(const std::vector<pofread::Piece>& pieces) {
+    std::vector<size_t> roots;
+    for (const pofread::Piece& p : pieces) roots.push_back(p.root);
+    return roots;
 }
 
 } // namespace
@@ -29,22 +19,16 @@ std::vector<size_t> subobjects_of(const std::vector<int32_t>& entries, size_t co
 std::string lay_out_nodes(const pofread::Model& m, bool with_shield, Layout& layout) {
     const size_t n = m.subobjects.size();
     layout = {};
-    layout.offset = model_space_offsets(m);
-    const std::vector<size_t> detail = subobjects_of(m.header.detail, n), debris = subobjects_of(m.header.debris, n);
+    layout.hierarchy = pofread::build_hierarchy(m);
+    const pofread::Hierarchy& h = layout.hierarchy;
 
-    // Detail levels and debris pieces are roots; the rest hang from their parents.
-    std::vector<size_t> scene_roots = detail;
-    for (size_t i : debris) add_once(scene_roots, i);
-    layout.parent.resize(n);
     layout.translation.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const pofread::Subobject& s = m.subobjects[i];
-        if (listed(scene_roots, i) && s.parent != -1) {
-            layout.parent[i] = -1;
-            const ModelPoint& o = layout.offset[i];
+        if (h.parent[i] == -1 && s.parent != -1) {
+            const ModelPoint& o = h.offset[i];
             layout.translation[i] = {static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.z)};
         } else {
-            layout.parent[i] = s.parent;
             layout.translation[i] = s.offset;
         }
         const kf::vec3 t = layout.translation[i];
@@ -57,26 +41,11 @@ std::string lay_out_nodes(const pofread::Model& m, bool with_shield, Layout& lay
 
     // Scenes: each detail level, the debris, the roots that the header lists
     // nowhere, and the shield. A scene without nodes is left out.
-    for (size_t level = 0; level < detail.size(); ++level)
-        layout.scenes.push_back({"detail" + std::to_string(level), {detail[level]}});
-    layout.has_detail0 = !detail.empty();
-    if (!debris.empty()) layout.scenes.push_back({"debris", debris});
-    Scene unlisted{"unlisted", {}};
-    for (size_t i = 0; i < n; ++i)
-        if (layout.parent[i] == -1 && !listed(scene_roots, i)) unlisted.roots.push_back(i);
-    if (!unlisted.roots.empty()) layout.scenes.push_back(unlisted);
+    for (size_t level = 0; level < h.detail_levels.size(); ++level)
+        layout.scenes.push_back({"detail" + std::to_string(level), {h.detail_levels[level].root}});
+    if (!h.debris.empty()) layout.scenes.push_back({"debris", roots_of(h.debris)});
+    if (!h.unlisted.empty()) layout.scenes.push_back({"unlisted", roots_of(h.unlisted)});
     if (with_shield) layout.scenes.push_back({"shield", {SHIELD_NODE}});
-
-    // Detail level 0: its root and every node below it.
-    layout.in_detail0.assign(n, false);
-    if (layout.has_detail0) {
-        layout.in_detail0[detail[0]] = true;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t a = i, steps = 0; layout.parent[a] != -1 && steps < n; ++steps) {
-                a = static_cast<size_t>(layout.parent[a]);
-                if (a == detail[0]) layout.in_detail0[i] = true;
-            }
-    }
     return "";
 }
 

@@ -68,6 +68,15 @@ MaterialTable build_material_table(const pofread::Model& m, const TextureFiles& 
 
 size_t material_of(const MaterialTable& t, const pofread::Polygon& p) { return t.index.at(material_key(p)); }
 
+void count_texture(const pofread::Model& m, const Material& mat, bool gltf, ExportSummary& counts) {
+    if (mat.kind != Material::TEXTURE || mat.texture < 0 || static_cast<size_t>(mat.texture) >= m.textures.size()) return;
+    ++counts.textures;
+    if (gltf ? mat.gltf_image.has_value() : !mat.obj_map.empty())
+        ++counts.texture_images;
+    else
+        counts.textures_without_image.push_back({mat.texture, !mat.obj_map.empty()});
+}
+
 Material shield_material() {
     Material mat;
     mat.kind = Material::SHIELD;

@@ -62,6 +62,8 @@ std::string export_gltf(const pofread::Model& m, const std::string& path, const 
     if (!error.empty()) return error;
     const bool binary = lower_case(fs::path(path).extension().string()) == ".glb";
     const std::vector<uint8_t> bytes = gltf_bytes(m, e, binary, folder_of(path), summary);
+    // A file without a triangle shows nothing in any tool, and some refuse it.
+    if (summary.triangles == 0) return "cannot export to " + path + ": the model has no triangles";
     return kf::write_whole_file(path, bytes);
 }
 
@@ -72,6 +74,8 @@ std::string export_obj(const pofread::Model& m, const std::string& path, const s
     if (!error.empty()) return error;
     const std::string mtl_path = obj_material_path(path);
     const ObjText text = obj_text(m, e, fs::path(mtl_path).filename().string(), folder_of(path), summary);
+    // The OBJ holds detail level 0 only: the other pieces cannot make up for it.
+    if (summary.triangles == 0) return "cannot export to " + path + ": detail level 0 has no triangles";
     const auto bytes = [](const std::string& s) { return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
     const std::string mtl_error = kf::write_whole_file(mtl_path, bytes(text.mtl));
     if (!mtl_error.empty()) return mtl_error;

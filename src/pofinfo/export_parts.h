@@ -5,8 +5,9 @@
 #pragma once
 
 #include "pofinfo/export.h"
-#include "pofinfo/model_space.h"
+#include "pofinfo/hierarchy.h"
 #include "pofinfo/pofread.h"
+#include "pofinfo/triangles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace pofinfo::exporting {
+
+using pofread::ModelPoint;
 
 // POF axes are left-handed: x right, y up, z forward. glTF's and OBJ's are
 // right-handed with y up, and a glTF model faces +z, with its right side
@@ -85,6 +88,10 @@ MaterialTable build_material_table(const pofread::Model& m, const TextureFiles& 
 size_t material_of(const MaterialTable& t, const pofread::Polygon& p);
 // The shield's material: light blue and see-through.
 Material shield_material();
+// Counts a material that a file holds into the summary's textures when it
+// is a texture with a TXTR entry: with the image that the format takes
+// (`gltf`: a png or jpeg; else any), or among those without one.
+void count_texture(const pofread::Model& m, const Material& mat, bool gltf, ExportSummary& counts);
 
 struct Vertex {
     kf::vec3 position, normal; // glTF axes
@@ -119,14 +126,13 @@ std::string build_subobject_mesh(const pofread::Model& m, size_t subobject, cons
 // all in one primitive of material `material`.
 std::string build_shield_mesh(const pofread::Shield& shield, size_t material, Mesh& mesh);
 
-// Where each subobject's node hangs and which scenes hold what. A subobject
-// listed as a detail level or debris piece is the root of its scene: when
-// the file gives it a parent, its node leaves that parent and takes its
-// model-space offset as translation, so it stays in place. Every other
-// subobject hangs from its parent, its offset as translation. The scenes:
-// "detail0" (the default), "detail1" and on, "debris", "unlisted" (roots
-// that the header lists nowhere, so that every node is in a scene) and
-// "shield".
+// Where each subobject's node hangs and which scenes hold what, from the
+// model's hierarchy: a node hangs from its parent inside its piece, its
+// offset as translation; the root of a detail level or debris piece that
+// the file gives a parent leaves that parent and takes its model-space
+// offset as translation, so it stays in place. The scenes: "detail0" (the
+// default), "detail1" and on, "debris", "unlisted" (roots that the header
+// lists nowhere, so that every node is in a scene) and "shield".
 struct Scene {
     std::string name;
     std::vector<size_t> roots; // subobject numbers; SHIELD_NODE for the shield
@@ -134,12 +140,9 @@ struct Scene {
 constexpr size_t SHIELD_NODE = static_cast<size_t>(-1);
 
 struct Layout {
-    std::vector<int32_t> parent;       // per subobject: the node it hangs from, -1 for a root
-    std::vector<kf::vec3> translation; // per subobject, POF axes, relative to that node
-    std::vector<ModelPoint> offset;    // per subobject, POF axes, in model space
-    std::vector<Scene> scenes;         // only scenes with nodes; detail0 first when it has any
-    bool has_detail0 = false;          // scenes[0] is detail level 0, the default scene
-    std::vector<bool> in_detail0;      // per subobject: in detail level 0's scene
+    pofread::Hierarchy hierarchy;      // parents inside the pieces, model-space offsets (POF axes), the pieces
+    std::vector<kf::vec3> translation; // per subobject, POF axes, relative to its parent in the hierarchy
+    std::vector<Scene> scenes;         // only scenes with nodes; detail0 first when the model has one
 };
 // Returns an empty string, or the subobject whose translation is not a
 // finite number.

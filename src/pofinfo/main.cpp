@@ -1,5 +1,6 @@
 // pofinfo: inspects, validates and previews a POF model file.
 #include "base/bytes.h"
+#include "base/output_file.h"
 #include "format/pof_format.h"
 #include "pofinfo/export.h"
 #include "pofinfo/diff.h"
@@ -46,18 +47,23 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "                 JSON with the data inside (.gltf); one node per subobject in\n"
                     "                 its parent's frame; detail level 0 is the default scene, the\n"
                     "                 further detail levels, the debris and the shield are scenes\n"
-                    "                 of their own\n"
+                    "                 of their own. Where the header lists no detail level,\n"
+                    "                 subobject 0 and what hangs from it are detail level 0, here\n"
+                    "                 and in every mode\n"
                     "  --obj OUT.obj  detail level 0 as an OBJ file in model space, with its\n"
                     "                 materials in OUT.mtl beside it\n"
                     "  --textures DIR with --gltf or --obj: use the images in DIR named after the\n"
                     "                 textures (NAME.png, .jpg, .jpeg or .tga, letter case\n"
                     "                 ignored). A .glb holds png and jpeg images, a .gltf refers\n"
                     "                 to them; glTF takes no tga. The .mtl names any of them.\n"
+                    "                 The textures left without an image are named.\n"
                     "  --diff A B     where model B differs from model A: one line per\n"
                     "                 difference (\"PATH: FIELD A -> B\", \"added\", \"removed\"),\n"
                     "                 then \"identical\" or \"N differences in M places\"; with\n"
-                    "                 --json as one JSON document. Exit status 0 identical,\n"
-                    "                 1 different, 2 an error (an invalid model included)\n"
+                    "                 --json as one JSON document whose values are numbers,\n"
+                    "                 arrays ([x, y, z]; a box [[min], [max]]) and strings.\n"
+                    "                 Exit status 0 identical, 1 different, 2 an error (an\n"
+                    "                 invalid model included)\n"
                     "  --tolerance X  with --diff: numbers that differ by at most X, and points,\n"
                     "                 vectors and box corners at most X apart, count as equal\n"
                     "  -h, --help     this help\n"
@@ -75,14 +81,16 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "\n"
                     "Everything goes to standard output, errors included: a file that cannot be\n"
                     "read or written gets one line, \"pofinfo: cannot read FILE: REASON\" (or\n"
-                    "cannot create, cannot write, cannot export). With --json the output is\n"
-                    "always one JSON document; for a file that cannot be read it holds \"file\",\n"
-                    "\"valid\": false and \"error\". Only bad arguments are reported on standard\n"
-                    "error.\n"
+                    "cannot create, cannot write, cannot export). A picture or model that would\n"
+                    "replace the file read (under any name, or through a link) is refused before\n"
+                    "anything is read: \"pofinfo: cannot write OUT: it is the input file\". With\n"
+                    "--json the output is always one JSON document; for a file that cannot be\n"
+                    "read it holds \"file\", \"valid\": false and \"error\". Only bad arguments\n"
+                    "are reported on standard error.\n"
                     "\n"
                     "Exit status: 0 valid, 1 invalid model, 2 bad arguments, a file that cannot\n"
                     "be read or written, or a valid model that cannot be exported (a point that is\n"
-                    "not a finite number).\n"
+                    "not a finite number, or no triangle to write).\n"
                     "\n"
                     "Full documentation: man pofinfo, and the project's README.md.\n";
 
@@ -117,12 +125,12 @@ struct Output {
     Mode mode;
     std::string needs; // "a file name for ..."
     std::string what;  // what is written
-    std::vector<std::string> extensions; // one of these, letter case ignored; any when empty
+    std::vector<std::string> extensions; // one of these, letter case ignored
     std::string extension_text;
 };
 
 const Output outputs[] = {
-    {"--png", Mode::PNG, "a file name for the preview", "the preview", {}, ""},
+    {"--png", Mode::PNG, "a file name for the preview", "the preview", {".png"}, ".png"},
     {"--gltf", Mode::GLTF, "a file name for the glTF model", "the model", {".glb", ".gltf"}, ".glb or .gltf"},
     {"--obj", Mode::OBJ, "a file name for the OBJ model", "the model", {".obj"}, ".obj"},
 };
@@ -229,8 +237,8 @@ Call read_arguments(const std::vector<std::string>& args) {
             std::string problem;
             if (!take_name(args, i, a, output->needs, c.out_path, problem)) return bad_call(problem);
             if (c.out_path == "-") return bad_call(a + " needs a file name: " + output->what + " is not written to standard output");
-            if (!output->extensions.empty() && !std::any_of(output->extensions.begin(), output->extensions.end(),
-                                                            [&](const std::string& e) { return ends_with_folded(c.out_path, e); }))
+            if (!std::any_of(output->extensions.begin(), output->extensions.end(),
+                             [&](const std::string& e) { return ends_with_folded(c.out_path, e); }))
                 return bad_call(a + " needs a file name ending in " + output->extension_text + ", not " + c.out_path);
             c.mode = output->mode;
         }
@@ -296,8 +304,17 @@ std::string export_model(const Call& call, const pofread::Model& model) {
         what = "OBJ written to " + call.out_path + " and " + pofinfo::obj_material_path(call.out_path) + " (" +
                count_of(s.nodes, "object") + ", " + count_of(s.primitives, "object-material part") + ", " +
                count_of(s.triangles, "triangle");
-    if (!call.textures.empty())
+    if (!call.textures.empty()) {
         what += "; " + count_of(s.textures, "texture") + ", " + std::to_string(s.texture_images) + " with an image";
+        // The textures the folder had no image for, by name (by number when
+        // the name is empty), so that the user knows which files to add.
+        for (size_t k = 0; k < s.textures_without_image.size(); ++k) {
+            const auto [t, tga_only] = s.textures_without_image[k];
+            const std::string& name = model.textures[static_cast<size_t>(t)];
+            what += (k == 0 ? "; no image for: " : ", ") + (name.empty() ? "texture " + std::to_string(t) : pofinfo::clean(name));
+            if (tga_only) what += " (tga only)";
+        }
+    }
     std::printf("%s)\n", what.c_str());
     return "";
 }
@@ -336,8 +353,21 @@ int run_diff(const Call& call) {
     return conclude_diff(call, &comparison, "");
 }
 
+// The files a run writes: the picture or the exported model, and the OBJ's
+// material file beside it. None when the run writes no file.
+std::vector<std::string> written_files(const Call& call) {
+    if (call.mode == Mode::PNG || call.mode == Mode::GLTF) return {call.out_path};
+    if (call.mode == Mode::OBJ) return {pofinfo::obj_material_path(call.out_path), call.out_path};
+    return {};
+}
+
 int run(const Call& call) {
     if (call.mode == Mode::DIFF) return run_diff(call);
+    // Writing over the model would lose it: such a run is refused before
+    // anything is read, whatever names the two files go by.
+    for (const std::string& out : written_files(call))
+        if (kf::is_same_file(out, call.path))
+            return conclude(call.mode, call.path, nullptr, "cannot write " + out + ": it is the input file");
     std::string error;
     const auto bytes = read_whole(call.path, error);
     if (!bytes) return conclude(call.mode, call.path, nullptr, "cannot read " + call.path + ": " + error);

@@ -1,8 +1,9 @@
 // The preview's panels: which polygons are drawn, where each panel lies,
 // and the whole picture.
 #include "pofinfo/font.h"
-#include "pofinfo/model_space.h"
+#include "pofinfo/hierarchy.h"
 #include "pofinfo/preview_parts.h"
+#include "pofinfo/triangles.h"
 
 #include <algorithm>
 #include <array>
@@ -10,22 +11,10 @@
 
 namespace pofinfo::preview {
 
-std::vector<bool> detail0_parts(const Model& m) {
-    std::vector<bool> in(m.subobjects.size(), false);
-    int32_t root = m.header.detail.empty() ? 0 : m.header.detail[0];
-    if (root < 0 || static_cast<size_t>(root) >= m.subobjects.size()) return in;
-    for (size_t i = 0; i < m.subobjects.size(); ++i)
-        for (size_t s : parent_chain(m, i))
-            if (s == static_cast<size_t>(root)) in[i] = true;
-    return in;
-}
-
-std::vector<Triangle> model_triangles(const Model& m) {
+std::vector<Triangle> model_triangles(const Model& m, const pofread::Hierarchy& h) {
     std::vector<Triangle> out;
-    const auto offsets = model_space_offsets(m);
-    const auto parts = detail0_parts(m);
-    for (size_t i = 0; i < m.subobjects.size(); ++i) {
-        if (!parts[i]) continue;
+    if (h.detail_levels.empty()) return out;
+    for (size_t i : h.detail_levels[0].subobjects) {
         const Subobject& s = m.subobjects[i];
         for (const pofread::Polygon& p : s.polygons) {
             if (p.corners.size() < 3) continue;
@@ -36,7 +25,7 @@ std::vector<Triangle> model_triangles(const Model& m) {
             } else {
                 colour = texture_colour(p.color_or_texture);
             }
-            const V3 offset{offsets[i].x, offsets[i].y, offsets[i].z};
+            const V3 offset{h.offset[i].x, h.offset[i].y, h.offset[i].z};
             auto corner = [&](size_t k) { return v3(s.vertices[p.corners[k].vertex]) + offset; };
             V3 normal = unit(v3(p.normal));
             for (const FanTriangle& f : fan_triangles(p.corners.size())) {
@@ -62,9 +51,9 @@ PanelRect preview_panel(int index) {
 }
 
 std::string preview_title(const Model& m) {
-    size_t parts = 0;
-    for (bool in : detail0_parts(m)) parts += in;
-    const size_t triangles = model_triangles(m).size();
+    const pofread::Hierarchy h = pofread::build_hierarchy(m);
+    const size_t parts = h.detail_levels.empty() ? 0 : h.detail_levels[0].subobjects.size();
+    const size_t triangles = model_triangles(m, h).size();
     // The radius is the header's, as the summary prints it; the panels'
     // scale comes from the drawn points instead (see frame_of).
     char radius[64];
@@ -81,7 +70,7 @@ std::vector<uint8_t> render_preview(const Model& m) {
     const ImageSize size = preview_size(m);
     Image img(size.width, size.height, bytes_rgb(18, 20, 25));
 
-    const std::vector<Triangle> triangles = model_triangles(m);
+    const std::vector<Triangle> triangles = model_triangles(m, pofread::build_hierarchy(m));
     std::vector<V3> points;
     for (const Triangle& t : triangles) points.insert(points.end(), t.p, t.p + 3);
     const Frame frame = frame_of(points);

@@ -3,6 +3,7 @@
 // and the rasteriser that draws one panel. Used only inside the preview.
 #pragma once
 
+#include "pofinfo/hierarchy.h"
 #include "pofinfo/preview.h"
 
 #include <algorithm>
@@ -272,11 +273,9 @@ private:
     std::vector<Label> labels_;
 };
 
-// Detail level 0 and every subobject whose parent chain reaches it.
-std::vector<bool> detail0_parts(const pofread::Model& m);
-// The polygons of detail level 0 and its children in model space, fanned
-// into triangles with their colours.
-std::vector<Triangle> model_triangles(const pofread::Model& m);
+// The polygons of detail level 0 (as the hierarchy `h` of `m` has it) in
+// model space, fanned into triangles with their colours.
+std::vector<Triangle> model_triangles(const pofread::Model& m, const pofread::Hierarchy& h);
 
 // Height of the legend under the panels.
 int legend_height(const pofread::Model& m);

@@ -1,5 +1,6 @@
 // The text and JSON reports of pofinfo.
 #include "pofinfo/report.h"
+#include "pofinfo/hierarchy.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,14 +21,6 @@ std::string vec_text(Vec3 v) {
     return text;
 }
 
-// Names with control bytes would garble the terminal: show those as '?'.
-std::string clean(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
 std::string subobject_label(const Model& m, int32_t n) {
     std::string label = std::to_string(n);
     if (n >= 0 && static_cast<size_t>(n) < m.subobjects.size())
@@ -35,11 +28,21 @@ std::string subobject_label(const Model& m, int32_t n) {
     return label;
 }
 
-void print_list(FILE* out, const char* title, const Model& m, const std::vector<int32_t>& list) {
+void print_list(FILE* out, const char* title, const Model& m, const std::vector<int32_t>& list,
+                const std::string& note = "") {
     std::fprintf(out, "%s: %zu", title, list.size());
     for (size_t i = 0; i < list.size(); ++i)
         std::fprintf(out, "%s%s", i == 0 ? ": " : ", ", subobject_label(m, list[i]).c_str());
-    std::fprintf(out, "\n");
+    std::fprintf(out, "%s\n", note.c_str());
+}
+
+// What stands in for the detail list when the header lists no detail level,
+// as every mode takes it; empty when the list is given.
+std::string detail_note(const Model& m) {
+    const pofread::Hierarchy h = pofread::build_hierarchy(m);
+    if (h.detail_listed || h.detail_levels.empty()) return "";
+    return " (none listed: detail level 0 is subobject " + subobject_label(m, static_cast<int32_t>(h.detail_levels[0].root)) +
+           " and what hangs from it)";
 }
 
 std::string texture_name(const Model& m, int32_t t) {
@@ -48,6 +51,13 @@ std::string texture_name(const Model& m, int32_t t) {
 }
 
 } // namespace
+
+std::string clean(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
 
 void print_summary(FILE* out, const Model& m, const std::string& path) {
     std::fprintf(out, "file: %s, %zu bytes, POF version %d\n", path.c_str(), m.file_size, m.version);
@@ -74,7 +84,7 @@ void print_summary(FILE* out, const Model& m, const std::string& path) {
                          s.bsp_nodes, s.bsp_leaves, s.bsp_depth);
     }
     if (m.has_header) {
-        print_list(out, "detail levels", m, m.header.detail);
+        print_list(out, "detail levels", m, m.header.detail, detail_note(m));
         print_list(out, "debris", m, m.header.debris);
     }
     std::fprintf(out, "textures: %zu\n", m.textures.size());

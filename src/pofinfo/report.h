@@ -8,6 +8,10 @@
 
 namespace pofinfo {
 
+// Text from the file as the readable reports print it: control bytes, which
+// would garble the terminal, shown as '?'.
+std::string clean(const std::string& s);
+
 // The readable summary. The verdict is left to print_verdict.
 void print_summary(FILE* out, const pofread::Model& model, const std::string& path);
 

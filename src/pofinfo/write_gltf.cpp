@@ -192,10 +192,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
 
     for (const Material& mat : e.table.materials) {
         add_material(g, mat, binary, out_folder);
-        if (mat.kind == Material::TEXTURE && mat.texture >= 0 && static_cast<size_t>(mat.texture) < m.textures.size()) {
-            ++counts.textures;
-            counts.texture_images += mat.gltf_image.has_value();
-        }
+        count_texture(m, mat, true, counts);
     }
 
     auto add_mesh = [&](const Mesh& mesh, const std::string& name) {
@@ -216,7 +213,7 @@ std::vector<uint8_t> gltf_bytes(const pofread::Model& m, const Export& e, bool b
         node.mesh = add_mesh(e.meshes[i], m.subobjects[i].name);
         node.translation = translation_of(e.layout.translation[i]);
         for (size_t j = 0; j < n; ++j)
-            if (e.layout.parent[j] == static_cast<int32_t>(i)) node.children.push_back(static_cast<int>(j));
+            if (e.layout.hierarchy.parent[j] == static_cast<int32_t>(i)) node.children.push_back(static_cast<int>(j));
         g.nodes.push_back(node);
     }
     if (e.shield) {

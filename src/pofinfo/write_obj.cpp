@@ -53,7 +53,7 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
     // under a name that no other of them has.
     std::vector<bool> used(e.table.materials.size(), false);
     for (size_t i = 0; i < m.subobjects.size(); ++i)
-        if (e.layout.in_detail0[i])
+        if (pofread::in_detail0(e.layout.hierarchy, i))
             for (const Primitive& p : e.meshes[i].primitives) used[p.material] = true;
     std::vector<std::string> names(e.table.materials.size());
     std::set<std::string> taken;
@@ -75,10 +75,7 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
         const DisplayColour c = mapped ? DisplayColour{1, 1, 1} : mat.display;
         append(out.mtl, "Kd %s %s %s\nKs 0 0 0\nillum 1\n", Number(c.r, 6).text, Number(c.g, 6).text, Number(c.b, 6).text);
         if (mapped) out.mtl += "map_Kd " + relative_path(mat.obj_map, out_folder) + "\n";
-        if (mat.kind == Material::TEXTURE && mat.texture >= 0 && static_cast<size_t>(mat.texture) < m.textures.size()) {
-            ++counts.textures;
-            counts.texture_images += mapped;
-        }
+        count_texture(m, mat, false, counts);
     }
 
     append(out.obj, "# Detail level 0 of a POF model, written by pofinfo %s.\n", KEELFORGE_VERSION);
@@ -86,11 +83,11 @@ ObjText obj_text(const pofread::Model& m, const Export& e, const std::string& mt
     out.obj += "mtllib " + mtl_name + "\n";
     size_t first_v = 1, first_vt = 1;
     for (size_t i = 0; i < m.subobjects.size(); ++i) {
-        if (!e.layout.in_detail0[i]) continue;
+        if (!pofread::in_detail0(e.layout.hierarchy, i)) continue;
         ++counts.nodes;
         const std::string name = obj_word(m.subobjects[i].name, "subobject_" + std::to_string(i));
         out.obj += "\no " + name + "\ng " + name + "\n";
-        const ModelPoint o = change_axes(e.layout.offset[i]);
+        const ModelPoint o = change_axes(e.layout.hierarchy.offset[i]);
         for (const Primitive& p : e.meshes[i].primitives) {
             for (const Vertex& v : p.vertices)
                 append(out.obj, "v %s %s %s\n", Number(v.position.x + o.x).text, Number(v.position.y + o.y).text,

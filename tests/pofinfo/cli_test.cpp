@@ -186,7 +186,6 @@ const FileRun file_runs[] = {
     {"DashAsFile", {"-"}, VALID_FILE, 2, "pofinfo: cannot read -: No such file or directory\n", false},
     {"PngIntoMissingFolder", {"--png", "/nonexistent/out.png", "{file}"}, VALID_FILE, 2,
      "pofinfo: cannot create /nonexistent/out.png: No such file or directory\n", false},
-    {"PngOntoFolder", {"{file}", "--png", "{dir}"}, VALID_FILE, 2, "pofinfo: cannot create {dir}: Is a directory\n", false},
 };
 
 void PrintTo(const FileRun& c, std::ostream* os) { *os << c.name; }
@@ -224,7 +223,9 @@ struct UsageError {
 const UsageError usage_errors[] = {
     {"NoArguments", {}, "no file given"},
     {"OnlyAMode", {"--tree"}, "no file given"},
-    {"PngNameButNoFile", {"--png", "{file}"}, "no file given"},
+    {"PngNameButNoFile", {"--png", "out.png"}, "no file given"},
+    {"PngNamedLikeTheModel", {"--png", "{file}"}, "--png needs a file name ending in .png, not {dir}/model.pof"},
+    {"PngWithoutExtension", {"--png", "preview", "{file}"}, "--png needs a file name ending in .png, not preview"},
     {"UnknownOption", {"--bogus", "{file}"}, "unknown option --bogus"},
     {"UnknownShortOptionAfterFile", {"{file}", "-x"}, "unknown option -x"},
     {"PngWithoutName", {"{file}", "--png"}, "--png needs a file name for the preview"},
@@ -334,12 +335,79 @@ TEST(Cli, JsonOfUnreadableFileIsAnErrorDocument) {
 }
 
 TEST(Cli, PreviewThatCannotBeWrittenNamesTheReason) {
+    const PofinfoRun folder = run_pofinfo({"{file}", "--png", "{dir}/pic.PNG"}, small_model(), "model.pof", {{"pic.PNG/x", {}}});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "");
+    EXPECT_EQ(with_dir_marked(folder.out, folder), "pofinfo: cannot create {dir}/pic.PNG: Is a directory\n");
+
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    const PofinfoRun r = run_pofinfo({"--png", "/dev/full", "{file}"}, small_model());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "pofinfo: cannot write /dev/full: No space left on device\n");
+    const PofinfoRun full = run_pofinfo({"--png", "full.png", "{file}"}, small_model(), "model.pof",
+                                        {{"full.png", Placed::SYMLINK, "/dev/full"}});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.out, "pofinfo: cannot write full.png: No space left on device\n");
 }
+
+namespace {
+
+// A picture or model written over the file read would lose it, whatever
+// name the output is given: such a run writes nothing and reads nothing,
+// and the model stays as it was.
+struct SameFileRun {
+    const char* name;
+    std::string file_name; // the model's name in the run's folder
+    std::vector<Placed> placed;
+    std::vector<std::string> args;
+    Input input;
+    std::string out; // status 2 with this line, or status 0 when empty
+};
+
+const SameFileRun same_file_runs[] = {
+    {"PngOfItself", "b.png", {}, {"--png", "b.png", "b.png"}, VALID_FILE, "pofinfo: cannot write b.png: it is the input file\n"},
+    {"GltfByAnotherPath", "m.glb", {{"sub/keep", {}}}, {"--gltf", "./sub/../m.glb", "{file}"}, VALID_FILE,
+     "pofinfo: cannot write ./sub/../m.glb: it is the input file\n"},
+    {"GltfThroughSymbolicLink", "model.pof", {{"link.gltf", Placed::SYMLINK, "model.pof"}}, {"--gltf", "link.gltf", "model.pof"},
+     VALID_FILE, "pofinfo: cannot write link.gltf: it is the input file\n"},
+    {"InputThroughSymbolicLink", "m.obj", {{"alias.pof", Placed::SYMLINK, "m.obj"}}, {"--obj", "m.obj", "alias.pof"},
+     VALID_FILE, "pofinfo: cannot write m.obj: it is the input file\n"},
+    {"ObjThroughHardLink", "model.pof", {{"hard.OBJ", Placed::HARD_LINK, "model.pof"}}, {"{file}", "--obj", "hard.OBJ"},
+     VALID_FILE, "pofinfo: cannot write hard.OBJ: it is the input file\n"},
+    // The material file beside the OBJ is a file the run writes too.
+    {"MaterialFileOfObj", "ship.mtl", {}, {"--obj", "ship.obj", "ship.mtl"}, VALID_FILE,
+     "pofinfo: cannot write ship.mtl: it is the input file\n"},
+    // Refused before the model is read: an invalid one gets no verdict.
+    {"InvalidModel", "b.png", {}, {"--png", "b.png", "b.png"}, DAMAGED_FILE, "pofinfo: cannot write b.png: it is the input file\n"},
+    // Another file with the same bytes is not the input: it is replaced.
+    {"CopyOfTheModel", "model.pof", {{"copy.glb", small_model()}}, {"--gltf", "copy.glb", "model.pof"}, VALID_FILE, ""},
+};
+
+void PrintTo(const SameFileRun& c, std::ostream* os) { *os << c.name; }
+
+class CliSameFile : public ::testing::TestWithParam<SameFileRun> {};
+
+} // namespace
+
+TEST_P(CliSameFile, InputIsNeverReplaced) {
+    const SameFileRun& c = GetParam();
+    const auto pof = c.input == VALID_FILE ? small_model() : damaged_model();
+    const PofinfoRun r = run_pofinfo(c.args, pof, c.file_name, c.placed);
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(r.contents.count(c.file_name));
+    EXPECT_EQ(r.contents.at(c.file_name), pof) << "the model was changed";
+    if (c.out.empty()) {
+        EXPECT_EQ(r.status, 0) << r.out;
+        return;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, c.out);
+    std::vector<std::string> files = {c.file_name};
+    for (const Placed& p : c.placed) files.push_back(p.name.substr(0, p.name.find('/')));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(r.files, files) << "a file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliSameFile, ::testing::ValuesIn(same_file_runs),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 namespace {
 

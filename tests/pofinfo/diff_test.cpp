@@ -142,6 +142,14 @@ Pair header_radius_one_step() {
     return {example(), b};
 }
 
+// The header's radius made `value`: a valid file still, as the reader
+// does not judge numbers.
+Pair header_radius(float value) {
+    auto b = example();
+    put_f32(b, body_of(b, "HDR2"), value);
+    return {example(), b};
+}
+
 Pair sorting_node_reserved_field() {
     auto b = example();
     const pofread::Subobject& hull = example_model().subobjects.at(0);
@@ -334,6 +342,10 @@ const PairCase pair_cases[] = {
     {"DetailListChanged", detail_list_changed, {}, 1,
      "header: detail levels 0 1 -> 1 0\n"
      "1 difference in 1 place\n"},
+    // An empty list is shown with what every mode of pofinfo takes in its place.
+    {"DetailListEmptied", [] { return Pair{example(), without_detail_list(example())}; }, {}, 1,
+     "header: detail levels 0 1 -> none (subobject 0 stands in as detail level 0)\n"
+     "1 difference in 1 place\n"},
     {"HeaderRadiusOneStep", header_radius_one_step, {}, 1,
      // One step between floats is seen, and printed with the digits that show it.
      "header: radius 138.52075 -> 138.52077\n"
@@ -400,13 +412,14 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The text line of one difference of the JSON document.
-std::string line_of(const nlohmann::json& d) {
+// The start of the text line of one difference of the JSON document, up
+// to its values (which the JSON gives as data, see DiffJson).
+std::string head_of(const nlohmann::json& d) {
     std::string line = d["path"].get<std::string>();
     if (!d["field"].get<std::string>().empty()) line += ": " + d["field"].get<std::string>();
-    if (d["a"].is_null()) return line + " added: " + d["b"].get<std::string>();
-    if (d["b"].is_null()) return line + " removed: " + d["a"].get<std::string>();
-    return line + " " + d["a"].get<std::string>() + " -> " + d["b"].get<std::string>();
+    if (d["a"].is_null()) return line + " added: ";
+    if (d["b"].is_null()) return line + " removed: ";
+    return line + " ";
 }
 
 } // namespace
@@ -437,15 +450,81 @@ TEST_P(DiffPair, ReportsEachDifferenceOnceAtItsPlace) {
     EXPECT_EQ(doc["identical"], c.status == 0);
     EXPECT_EQ(doc["same_bytes"], p.a == p.b);
     EXPECT_EQ(doc["summary"], lines.back());
-    std::vector<std::string> from_json;
-    for (const auto& d : doc["differences"]) {
-        from_json.push_back(line_of(d));
+    ASSERT_EQ(doc["differences"].size(), lines.size() - 1);
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        const nlohmann::json& d = doc["differences"][k];
+        EXPECT_TRUE(lines[k].starts_with(head_of(d))) << lines[k] << "\n" << d;
         EXPECT_TRUE(d["path"].get<std::string>().starts_with(d["place"].get<std::string>())) << d;
+        EXPECT_FALSE(d["a"].is_null() && d["b"].is_null()) << d;
     }
-    EXPECT_EQ(from_json, std::vector<std::string>(lines.begin(), lines.end() - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, DiffPair, ::testing::ValuesIn(pair_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+namespace {
+
+// With --json the values are data a script can compare: numbers as
+// numbers, points and vectors as [x, y, z], boxes as [[min], [max]], lists
+// as arrays, names and texts as strings, a thing in one file only as an
+// object of its fields; the text stays as it was (DiffPair).
+struct JsonValues {
+    const char* name;
+    Pair (*make)();
+    std::string field; // the first difference with this field
+    std::string a, b;  // its values as JSON text
+};
+
+const JsonValues json_values[] = {
+    {"PointAsArray", [] { return point_moved(0.5f); }, "point 5", "[-18, -8, 50]", "[-18, -8, 50.5]"},
+    {"NameAsString", texture_renamed, "texture 0", R"("hull")", R"("hulk")"},
+    {"IntegerAsNumber", subobject_added, "subobjects", "1", "2"},
+    {"SubobjectAsObject", subobject_added, "", "null", R"({"name": "core", "parent": 0, "points": 8, "polygons": 6})"},
+    {"DetailListAsArray", detail_list_changed, "detail levels", "[0, 1]", "[1, 0]"},
+    {"EmptyDetailList", [] { return Pair{example(), without_detail_list(example())}; }, "detail levels", "[0, 1]", "[]"},
+    // The shortest decimal that gives the float back, as the text shows it.
+    {"FloatAsShortestNumber", header_radius_one_step, "radius", "138.52075", "138.52077"},
+    {"BoxAsTwoPoints", [] { return Pair{cube_scene(0, false), cube_scene(0.25f, false)}; }, "box",
+     "[[-20, -20, -20], [20, 20, 20]]", "[[-20, -20, -20], [20, 25, 20]]"},
+    {"NormalAsArray", [] { return Pair{cube_scene(0, false), cube_scene(0.25f, false)}; }, "point 4 normal 0", "[0, -1, 0]",
+     "[-0.12403473, -0.99227786, -0]"},
+    {"AddedOpcodeAsObject", [] { return Pair{cube_scene(0, false), cube_scene(0, true)}; }, "tmappoly @0x710", "null",
+     R"({"opcode": "tmappoly", "corners": 3, "texture": 0, "points": [8, 9, 10]})"},
+    {"OpcodeKindsAsObjects", polygon_kind_changed, "opcode @0x80",
+     R"({"opcode": "flatpoly", "corners": 3, "colour": 255, "points": [0, 1, 2]})",
+     R"({"opcode": "tmappoly", "corners": 3, "texture": 0, "points": [0, 1, 2]})"},
+    {"NeighboursAsArray", shield_neighbour_changed, "face 3 neighbours", "[2, 1, 0]", "[2, 7, 0]"},
+    {"TextAsString", info_changed, "text", R"("Keelforge2 Version 0.01 10-23-99\n")", R"("keelforge2 Version 0.01 10-23-99\n")"},
+    {"ChunkBytesAsNumbers", long_unknown_chunk_bytes_changed, R"(chunk "XTRA")",
+     R"({"size": 40, "at": 20, "bytes": [20, 21, 22, 23, 24, 25, 26, 27]})",
+     R"({"size": 40, "at": 20, "bytes": [255, 21, 22, 23, 24, 25, 26, 27]})"},
+    {"AddedChunkAsObject", unknown_chunk_added, R"(chunk "XTRA")", "null", R"({"size": 4, "at": 0, "bytes": [1, 2, 3, 4]})"},
+    {"DeepFieldAsNumber", deep_texture_changed, "texture", "0", "1"},
+    // JSON has no number for these.
+    {"NotANumberAsString", [] { return header_radius(std::nanf("")); }, "radius", "138.52075", R"("nan")"},
+    {"InfinityAsString", [] { return header_radius(-INFINITY); }, "radius", "138.52075", R"("-inf")"},
+};
+
+void PrintTo(const JsonValues& c, std::ostream* os) { *os << c.name; }
+
+class DiffJson : public ::testing::TestWithParam<JsonValues> {};
+
+} // namespace
+
+TEST_P(DiffJson, ValuesAreData) {
+    const JsonValues& c = GetParam();
+    const Pair p = c.make();
+    const DiffRun r = run_diff({"--diff", "a.pof", "b.pof", "--json"}, p.a, p.b);
+    EXPECT_EQ(r.status, 1);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    const auto& list = doc["differences"];
+    const auto found = std::find_if(list.begin(), list.end(), [&](const nlohmann::json& d) { return d["field"] == c.field; });
+    ASSERT_NE(found, list.end()) << r.out;
+    EXPECT_EQ((*found)["a"], nlohmann::json::parse(c.a)) << *found;
+    EXPECT_EQ((*found)["b"], nlohmann::json::parse(c.b)) << *found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DiffJson, ::testing::ValuesIn(json_values),
                          [](const auto& p) { return std::string(p.param.name); });
 
 

@@ -1,6 +1,7 @@
 // pofinfo --gltf, --obj and --textures run as a user runs them: what they
 // print, their exit status, and which files they leave. (Their usage errors
 // are in cli_test.cpp with the others.)
+#include "export_fixtures.h"
 #include "fixtures.h"
 
 #include "pofinfo/pofread.h"
@@ -41,7 +42,18 @@ void replace_all(std::string& s, const std::string& what, const std::string& wit
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
 }
 
-enum Input { SMALL, TEXTURED, DAMAGED };
+enum Input { SMALL, TEXTURED, DAMAGED, BARE_HULL, NO_SUBOBJECTS };
+
+std::vector<uint8_t> input_model(Input input) {
+    switch (input) {
+    case SMALL: return small_model();
+    case TEXTURED: return textured_model();
+    case DAMAGED: return damaged_model();
+    case BARE_HULL: return export_model("bare_hull").pof;
+    case NO_SUBOBJECTS: return export_model("no_subobjects").pof;
+    }
+    return {};
+}
 
 struct ExportRun {
     const char* name;
@@ -76,16 +88,17 @@ const ExportRun export_runs[] = {
     {"ExistingFileReplaced", {"--gltf", "out.glb", "{file}"}, SMALL, {{"out.glb", {1, 2, 3}}}, 0,
      "glTF written to out.glb " + small_gltf + "\nvalid\n", {"model.pof", "out.glb"}},
     // --textures: png and jpeg go into the glTF, a tga into the OBJ's
-    // material file only; letter case does not matter; none found is no error.
+    // material file only; letter case does not matter; none found is no
+    // error, and each texture left without an image is named.
     {"GlbWithImages", {"--gltf", "out.glb", "--textures", "tex", "{file}"}, TEXTURED, all_images, 0,
      "glTF written to out.glb " + textured_gltf + "; 2 textures, 2 with an image)\nvalid\n", {"model.pof", "out.glb", "tex"}},
     {"GltfWithTgaOnly", {"--gltf", "out.gltf", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/plate.tga", tiny_tga()}}, 0,
-     "glTF written to out.gltf " + textured_gltf + "; 2 textures, 0 with an image)\nvalid\n", {"model.pof", "out.gltf", "tex"}},
+     "glTF written to out.gltf " + textured_gltf + "; 2 textures, 0 with an image; no image for: plate (tga only), metal)\nvalid\n", {"model.pof", "out.gltf", "tex"}},
     {"ObjWithTgaOnly", {"--obj", "out.obj", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/plate.tga", tiny_tga()}}, 0,
-     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 1 with an image)\nvalid\n",
+     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 1 with an image; no image for: metal)\nvalid\n",
      {"model.pof", "out.mtl", "out.obj", "tex"}},
     {"EmptyTextureFolder", {"--obj", "out.obj", "--textures", "tex", "{file}"}, TEXTURED, {{"tex/other.png", tiny_png()}}, 0,
-     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 0 with an image)\nvalid\n",
+     "OBJ written to out.obj and out.mtl " + textured_obj + "; 2 textures, 0 with an image; no image for: plate, metal)\nvalid\n",
      {"model.pof", "out.mtl", "out.obj", "tex"}},
     {"TexturesOfModelWithout", {"--gltf", "out.glb", "--textures", "tex", "{file}"}, SMALL, all_images, 0,
      "glTF written to out.glb " + small_gltf.substr(0, small_gltf.size() - 1) + "; 0 textures, 0 with an image)\nvalid\n",
@@ -111,6 +124,18 @@ const ExportRun export_runs[] = {
      "pofinfo: cannot read {dir}/model.pof: Not a directory\n", {"model.pof"}},
     {"MissingModel", {"--gltf", "out.glb", "/nonexistent/model.pof"}, SMALL, {}, 2,
      "pofinfo: cannot read /nonexistent/model.pof: No such file or directory\n", {"model.pof"}},
+    // A file that would hold no triangle is refused: the OBJ holds detail
+    // level 0 only, the glTF everything. A glTF whose default scene is empty
+    // still holds the other pieces.
+    {"ObjOfBareHull", {"--obj", "out.obj", "{file}"}, BARE_HULL, {}, 2,
+     "pofinfo: cannot export to out.obj: detail level 0 has no triangles\n", {"model.pof"}},
+    {"GltfOfBareHull", {"--gltf", "out.glb", "{file}"}, BARE_HULL, {}, 0,
+     "glTF written to out.glb (2 nodes, 1 mesh, 1 primitive, 12 triangles; default scene: 0 primitives, 0 triangles)\nvalid\n",
+     {"model.pof", "out.glb"}},
+    {"ObjOfNoSubobjects", {"--obj", "out.obj", "{file}"}, NO_SUBOBJECTS, {}, 2,
+     "pofinfo: cannot export to out.obj: detail level 0 has no triangles\n", {"model.pof"}},
+    {"GltfOfNoSubobjects", {"--gltf", "out.gltf", "{file}"}, NO_SUBOBJECTS, {{"out.gltf", {1, 2, 3}}}, 2,
+     "pofinfo: cannot export to out.gltf: the model has no triangles\n", {"model.pof", "out.gltf"}},
 };
 
 void PrintTo(const ExportRun& c, std::ostream* os) { *os << c.name; }
@@ -121,8 +146,7 @@ class CliExport : public ::testing::TestWithParam<ExportRun> {};
 
 TEST_P(CliExport, StatusOutputAndFiles) {
     const ExportRun& c = GetParam();
-    const auto pof = c.input == SMALL ? small_model() : c.input == TEXTURED ? textured_model() : damaged_model();
-    const PofinfoRun r = run_pofinfo(c.args, pof, "model.pof", c.placed);
+    const PofinfoRun r = run_pofinfo(c.args, input_model(c.input), "model.pof", c.placed);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
     std::string out = r.out;

@@ -27,6 +27,21 @@ const std::vector<ExportModel>& export_models() {
         out.push_back({"no_subobjects", convert(CobBuilder().end().bytes())});
         out.push_back({"empty_group", convert(CobBuilder().grou("hull").polh(cube()).grou("empty").end().bytes())});
         out.push_back({"shield_without_faces", convert(CobBuilder().grou("hull").polh(cube()).grou("shield").end().bytes())});
+        // Structures that the converter does not write but a valid file may
+        // hold: no detail level listed (subobject 0 stands in), a debris
+        // piece that hangs from the hull, a hull without polygons whose
+        // child has them, and a hull without polygons alone.
+        const auto example = out.front().pof;
+        out.push_back({"no_detail_list", without_detail_list(example)});
+        out.push_back({"debris_on_hull", with_parent(example, 2, 0)});
+        CobBuilder bare_hull;
+        bare_hull.grou("hull");
+        bare_hull.grou("turret", {0, 0, 1}, std::nullopt, bare_hull.last_id()).polh(cube_at({0, 0, 1}, 0.5f))
+            .mat1(flat_material(0, 1, 0, 0));
+        bare_hull.grou("debris01").polh(cube_at({2, 0, 0}, 0.5f)).mat1(flat_material(0, 0, 1, 0));
+        out.push_back({"bare_hull_with_child", convert(bare_hull.end().bytes())});
+        out.push_back({"bare_hull", convert(CobBuilder().grou("hull").grou("debris01").polh(cube()).mat1(flat_material(0, 0, 1, 0))
+                                                .end().bytes())});
         return out;
     }();
     return models;
@@ -97,24 +112,53 @@ double linear(uint8_t byte) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+bool listed_root(const pofread::Model& m, size_t i) {
+    const auto n = static_cast<int32_t>(i);
+    for (const auto* list : {&m.header.detail, &m.header.debris})
+        if (std::find(list->begin(), list->end(), n) != list->end()) return true;
+    return m.header.detail.empty() && i == 0;
+}
+
 std::vector<bool> detail0_subobjects(const pofread::Model& m) {
     const size_t n = m.subobjects.size();
-    std::vector<bool> roots(n, false), in(n, false);
-    for (const auto* list : {&m.header.detail, &m.header.debris})
-        for (int32_t i : *list)
-            if (i >= 0 && static_cast<size_t>(i) < n) roots[static_cast<size_t>(i)] = true;
-    if (m.header.detail.empty() || m.header.detail[0] < 0 || static_cast<size_t>(m.header.detail[0]) >= n) return in;
-    const auto root = static_cast<size_t>(m.header.detail[0]);
+    std::vector<bool> in(n, false);
+    const int32_t level0 = m.header.detail.empty() ? 0 : m.header.detail[0];
+    if (level0 < 0 || static_cast<size_t>(level0) >= n) return in;
+    const auto root = static_cast<size_t>(level0);
     for (size_t i = 0; i < n; ++i)
         for (size_t a = i, steps = 0; steps <= n; ++steps) {
             if (a == root) {
                 in[i] = true;
                 break;
             }
-            if (roots[a] || m.subobjects[a].parent < 0) break;
+            if (listed_root(m, a) || m.subobjects[a].parent < 0) break;
             a = static_cast<size_t>(m.subobjects[a].parent);
         }
     return in;
+}
+
+namespace {
+
+size_t fan_count(const pofread::Subobject& s) {
+    size_t triangles = 0;
+    for (const pofread::Polygon& p : s.polygons) triangles += p.corners.size() < 3 ? 0 : p.corners.size() - 2;
+    return triangles;
+}
+
+} // namespace
+
+size_t model_triangles(const pofread::Model& m) {
+    size_t triangles = m.shield ? m.shield->faces.size() : 0;
+    for (const pofread::Subobject& s : m.subobjects) triangles += fan_count(s);
+    return triangles;
+}
+
+size_t detail0_triangles(const pofread::Model& m) {
+    const std::vector<bool> in0 = detail0_subobjects(m);
+    size_t triangles = 0;
+    for (size_t i = 0; i < m.subobjects.size(); ++i)
+        if (in0[i]) triangles += fan_count(m.subobjects[i]);
+    return triangles;
 }
 
 std::vector<std::array<double, 3>> model_offsets(const pofread::Model& m) {

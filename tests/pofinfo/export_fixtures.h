@@ -54,10 +54,20 @@ std::string material_name(const pofread::Model& m, const pofread::Polygon& p);
 // A colour byte in the file's sRGB as glTF's linear factor.
 double linear(uint8_t byte);
 
+// Whether subobject i roots a piece of its own: the header lists it as a
+// detail level or debris piece, or it is subobject 0 of a header that lists
+// no detail level (it then stands in for detail level 0).
+bool listed_root(const pofread::Model& m, size_t i);
+
 // The subobjects that form detail level 0 (the export's default scene):
-// detail level 0 and every subobject below it that is not itself a detail
-// level or debris piece.
+// detail level 0 (subobject 0 where the header lists none) and every
+// subobject below it that is not itself a listed root.
 std::vector<bool> detail0_subobjects(const pofread::Model& m);
+
+// The triangles the glTF export holds (every subobject's and the shield's)
+// and those the OBJ export holds (detail level 0's), worked out from the file.
+size_t model_triangles(const pofread::Model& m);
+size_t detail0_triangles(const pofread::Model& m);
 
 // Each subobject's offset in model space (summed in double).
 std::vector<std::array<double, 3>> model_offsets(const pofread::Model& m);

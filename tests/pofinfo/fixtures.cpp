@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "base/bytes.h"
+#include "pofinfo/pofread.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,22 @@ std::vector<uint8_t> deep_tree_pof(int depth) {
     return f.data;
 }
 
+std::vector<uint8_t> without_detail_list(std::vector<uint8_t> pof) {
+    const ChunkAt hdr2 = nth_chunk(chunk_heads(pof), "HDR2"); // a copy: the list goes at the end of the line
+    const size_t list = hdr2.offset + 8 + 36; // the detail count, then its entries
+    const auto entries = static_cast<size_t>(get_i32(pof, list));
+    pof.erase(pof.begin() + static_cast<ptrdiff_t>(list + 4), pof.begin() + static_cast<ptrdiff_t>(list + 4 + 4 * entries));
+    put_i32(pof, list, 0);
+    put_i32(pof, hdr2.offset + 4, static_cast<int32_t>(hdr2.size - 4 * entries));
+    return pof;
+}
+
+std::vector<uint8_t> with_parent(std::vector<uint8_t> pof, size_t sub, int32_t parent) {
+    const pofread::Model m = pofread::parse(pof);
+    put_i32(pof, m.subobjects.at(sub).chunk_offset + 8 + 8, parent); // the OBJ2 body's parent field
+    return pof;
+}
+
 namespace {
 
 void replace_all(std::string& s, const std::string& what, const std::string& with) {
@@ -184,7 +201,12 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
     write_file(file, pof);
     for (const Placed& p : placed) {
         fs::create_directories(fs::path(dir / p.name).parent_path());
-        write_file(dir / p.name, p.bytes);
+        if (p.kind == Placed::SYMLINK)
+            fs::create_symlink(p.target, dir / p.name);
+        else if (p.kind == Placed::HARD_LINK)
+            fs::create_hard_link(dir / p.target, dir / p.name);
+        else
+            write_file(dir / p.name, p.bytes);
     }
     std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(POFINFO_BINARY);
     for (std::string a : args) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pft {
@@ -43,6 +44,12 @@ std::vector<uint8_t> deep_tree_pof(int depth);
 int32_t get_i32(const std::vector<uint8_t>& b, size_t offset);
 void put_i32(std::vector<uint8_t>& b, size_t offset, int32_t value);
 
+// `pof` with its HDR2 detail list emptied (a valid file still).
+std::vector<uint8_t> without_detail_list(std::vector<uint8_t> pof);
+
+// `pof` with subobject `sub` given parent `parent` in its OBJ2 chunk.
+std::vector<uint8_t> with_parent(std::vector<uint8_t> pof, size_t sub, int32_t parent);
+
 struct ChunkAt {
     std::string id;
     size_t offset;
@@ -63,10 +70,18 @@ struct PofinfoRun {
 };
 
 // A file placed in the run's folder before the run, its name relative to
-// the folder (its own folders are made).
+// the folder (its own folders are made): the bytes given, or a symbolic or
+// hard link to `target`, another name in the folder (the model's included).
 struct Placed {
+    enum Kind { BYTES, SYMLINK, HARD_LINK };
     std::string name;
     std::vector<uint8_t> bytes;
+    Kind kind = BYTES;
+    std::string target;
+
+    Placed(std::string name_, std::vector<uint8_t> bytes_) : name(std::move(name_)), bytes(std::move(bytes_)) {}
+    Placed(std::string name_, Kind link, std::string target_)
+        : name(std::move(name_)), kind(link), target(std::move(target_)) {}
 };
 
 // Runs the built pofinfo with `args` in a fresh temporary folder, which is

@@ -82,13 +82,10 @@ std::vector<uint32_t> indices(const tinygltf::Model& g, int accessor) {
 kf::vec3 vec_at(const std::vector<float>& f, size_t i) { return {f[3 * i], f[3 * i + 1], f[3 * i + 2]}; }
 
 // The subobject node's expected translation: its offset, or its
-// model-space offset when it is a detail level or debris piece with a parent.
+// model-space offset when it is a listed root with a parent.
 std::vector<double> expected_translation(const pofread::Model& m, size_t i) {
     kf::vec3 t = m.subobjects[i].offset;
-    bool listed = false;
-    for (const auto* list : {&m.header.detail, &m.header.debris})
-        listed = listed || std::find(list->begin(), list->end(), static_cast<int32_t>(i)) != list->end();
-    if (listed && m.subobjects[i].parent != -1) {
+    if (listed_root(m, i) && m.subobjects[i].parent != -1) {
         const auto o = model_offsets(m)[i];
         t = {static_cast<float>(o[0]), static_cast<float>(o[1]), static_cast<float>(o[2])};
     }
@@ -178,7 +175,14 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
         SCOPED_TRACE(variant_name(variant));
         const std::string path = dir / (variant.form == Form::GLB ? "model.glb" : "model.gltf");
         pofinfo::ExportSummary summary;
-        ASSERT_EQ(pofinfo::export_gltf(m, path, variant.textures ? dir / "textures" : "", summary), "");
+        const std::string error = pofinfo::export_gltf(m, path, variant.textures ? dir / "textures" : "", summary);
+        if (model_triangles(m) == 0) {
+            // A file without a triangle is refused, and none is written.
+            EXPECT_EQ(error, "cannot export to " + path + ": the model has no triangles");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_EQ(error, "");
         tinygltf::Model g;
         std::string problems;
         ASSERT_TRUE(load(path, g, problems)) << problems;
@@ -208,13 +212,9 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
             EXPECT_EQ(node.translation, expected_translation(m, i));
             EXPECT_TRUE(node.rotation.empty() && node.scale.empty() && node.matrix.empty());
             std::vector<int> children;
-            const std::vector<bool> in0 = detail0_subobjects(m);
-            for (size_t j = 0; j < n; ++j) {
-                const bool listed = std::count(m.header.detail.begin(), m.header.detail.end(), static_cast<int32_t>(j)) +
-                                        std::count(m.header.debris.begin(), m.header.debris.end(), static_cast<int32_t>(j)) >
-                                    0;
-                if (m.subobjects[j].parent == static_cast<int32_t>(i) && !listed) children.push_back(static_cast<int>(j));
-            }
+            for (size_t j = 0; j < n; ++j)
+                if (m.subobjects[j].parent == static_cast<int32_t>(i) && !listed_root(m, j))
+                    children.push_back(static_cast<int>(j));
             EXPECT_EQ(node.children, children);
 
             // The mesh: one primitive per material, each with the
@@ -365,13 +365,19 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
             EXPECT_EQ(w.checked, m.shield->faces.size());
         }
 
-        // Scenes: detail level 0 by default, then each further level, the
-        // debris and the shield; none without nodes.
+        // Scenes: detail level 0 by default (subobject 0 where the header
+        // lists none), then each further level, the debris, the roots listed
+        // nowhere and the shield; none without nodes.
         std::vector<std::pair<std::string, std::vector<int>>> scenes;
         for (size_t level = 0; level < m.header.detail.size(); ++level)
             if (m.header.detail[level] >= 0 && static_cast<size_t>(m.header.detail[level]) < n)
                 scenes.push_back({"detail" + std::to_string(level), {m.header.detail[level]}});
+        if (m.header.detail.empty() && n > 0) scenes.push_back({"detail0", {0}});
         if (!m.header.debris.empty()) scenes.push_back({"debris", {m.header.debris.begin(), m.header.debris.end()}});
+        std::vector<int> unlisted;
+        for (size_t i = 0; i < n; ++i)
+            if (m.subobjects[i].parent == -1 && !listed_root(m, i)) unlisted.push_back(static_cast<int>(i));
+        if (!unlisted.empty()) scenes.push_back({"unlisted", unlisted});
         if (has_shield) scenes.push_back({"shield", {static_cast<int>(n)}});
         ASSERT_EQ(g.scenes.size(), scenes.size());
         for (size_t k = 0; k < scenes.size(); ++k) {
@@ -396,7 +402,8 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
 INSTANTIATE_TEST_SUITE_P(Models, GltfRoundTrip,
                          ::testing::Values("example", "dwarf", "molecule", "spider_4_3", "spider_6_6", "flat_faceted",
                                            "textured_smooth", "hierarchy", "levels", "rich", "no_subobjects",
-                                           "empty_group", "shield_without_faces"),
+                                           "empty_group", "shield_without_faces", "no_detail_list",
+                                           "debris_on_hull", "bare_hull_with_child", "bare_hull"),
                          [](const auto& p) { return p.param; });
 
 // A POF file's names are bytes of any kind, but glTF's JSON holds UTF-8

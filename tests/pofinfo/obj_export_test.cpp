@@ -148,7 +148,15 @@ TEST_P(ObjExport, MatchesThePofFile) {
     for (const bool textures : {false, true}) {
         SCOPED_TRACE(textures ? "with textures" : "without textures");
         pofinfo::ExportSummary summary;
-        ASSERT_EQ(pofinfo::export_obj(m, dir / "model.obj", textures ? dir / "textures" : "", summary), "");
+        const std::string error = pofinfo::export_obj(m, dir / "model.obj", textures ? dir / "textures" : "", summary);
+        if (detail0_triangles(m) == 0) {
+            // An OBJ without a triangle is refused, and neither file is written.
+            EXPECT_EQ(error, "cannot export to " + dir / "model.obj" + ": detail level 0 has no triangles");
+            EXPECT_FALSE(std::filesystem::exists(dir / "model.obj"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "model.mtl"));
+            continue;
+        }
+        ASSERT_EQ(error, "");
         const ObjFile obj = read_obj(kft::read_text(dir / "model.obj"));
         ASSERT_EQ(obj.problem, "");
         EXPECT_EQ(obj.mtllib, "model.mtl");
@@ -269,5 +277,6 @@ TEST_P(ObjExport, MatchesThePofFile) {
 INSTANTIATE_TEST_SUITE_P(Models, ObjExport,
                          ::testing::Values("example", "dwarf", "molecule", "spider_4_3", "spider_6_6", "flat_faceted",
                                            "textured_smooth", "hierarchy", "levels", "rich", "no_subobjects",
-                                           "empty_group", "shield_without_faces"),
+                                           "empty_group", "shield_without_faces", "no_detail_list",
+                                           "debris_on_hull", "bare_hull_with_child", "bare_hull"),
                          [](const auto& p) { return p.param; });

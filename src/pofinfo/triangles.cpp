@@ -1,0 +1,11 @@
+#include "pofinfo/triangles.h"
+
+namespace pofinfo {
+
+std::vector<FanTriangle> fan_triangles(size_t corners) {
+    std::vector<FanTriangle> out;
+    for (size_t k = 1; k + 1 < corners; ++k) out.push_back({{0, k, k + 1}});
+    return out;
+}
+
+} // namespace pofinfo
