@@ -98,12 +98,18 @@ bool parse_float(std::string_view word, float& value) {
     return ec == std::errc{};
 }
 
-// `word` as a whole number from `low` to `high`.
+// `word` as a whole number from `low` to `high`, with a "-" for a negative one.
 bool parse_integer(std::string_view word, int64_t low, int64_t high, int64_t& value) {
-    if (word.empty()) return false;
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value);
-    return ec == std::errc{} && ptr == end && value >= low && value <= high;
+    return !word.empty() && ec == std::errc{} && ptr == end && value >= low && value <= high;
+}
+
+// `word` as digits alone, of a value up to `high`.
+bool parse_unsigned(std::string_view word, uint64_t high, uint64_t& value) {
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return !word.empty() && ec == std::errc{} && ptr == end && value <= high;
 }
 
 // `n` floats and nothing else in `words`.
@@ -137,14 +143,13 @@ struct ChunkLine {
 // The chunks whose lines are read; the others are only named.
 bool is_read_tag(std::string_view tag) { return tag == "PolH" || tag == "Mat1" || tag == "Grou" || tag == "END "; }
 
+// "Vmajor.minor" ("V0.08": major 0, minor 8).
 bool parse_version(std::string_view word, uint16_t& major, uint16_t& minor) {
-    if (word.size() < 4 || word[0] != 'V') return false;
     const size_t dot = word.find('.');
-    if (dot == std::string_view::npos) return false;
-    int64_t a = 0, b = 0;
-    if (!parse_integer(word.substr(1, dot - 1), 0, 0xffff, a) || !parse_integer(word.substr(dot + 1), 0, 0xffff, b))
+    uint64_t a = 0, b = 0;
+    if (!word.starts_with('V') || dot == std::string_view::npos || !parse_unsigned(word.substr(1, dot - 1), 0xffff, a) ||
+        !parse_unsigned(word.substr(dot + 1), 0xffff, b))
         return false;
-    if (word[1] == '-' || word[dot + 1] == '-') return false;
     major = static_cast<uint16_t>(a);
     minor = static_cast<uint16_t>(b);
     return true;
@@ -163,13 +168,11 @@ std::optional<ChunkLine> parse_chunk_line(std::string_view line) {
     ChunkLine c;
     std::memcpy(c.tag.data(), line.data(), 4);
     Words w{line.substr(4)};
-    int64_t size = 0;
+    // The size is not used: a chunk's lines end where the next chunk starts.
+    uint64_t size = 0;
     if (!parse_version(w.next(), c.major, c.minor) || w.next() != "Id" || !parse_id(w.next(), c.id) ||
-        w.next() != "Parent" || !parse_id(w.next(), c.parent) || w.next() != "Size")
-        return std::nullopt;
-    const std::string_view size_word = w.next();
-    if (size_word.starts_with('-') || !parse_integer(size_word, 0, std::numeric_limits<int64_t>::max(), size) ||
-        !w.done())
+        w.next() != "Parent" || !parse_id(w.next(), c.parent) || w.next() != "Size" ||
+        !parse_unsigned(w.next(), UINT64_MAX, size) || !w.done())
         return std::nullopt;
     return c;
 }
@@ -188,7 +191,6 @@ std::optional<ChunkLine> chunk_line(std::string_view line, size_t number) {
         fail(number, "expected '" + std::string(line.substr(0, 4)) + " Vmajor.minor Id ID Parent ID Size SIZE'");
     return std::nullopt;
 }
-
 
 // What a place in the text requires, said only when the text fails it:
 // messages are put together on the error path alone.
@@ -269,9 +271,8 @@ uint32_t read_count(TextLines& lines, const char* keyword) {
     const std::optional<std::string_view> rest = after_keyword(take_line(lines, expected), keyword);
     if (!rest) fail_expected(lines, expected);
     Words w{*rest};
-    int64_t count = 0;
-    if (!parse_integer(w.next(), 0, std::numeric_limits<int64_t>::max(), count) || !w.done())
-        fail_expected(lines, expected);
+    uint64_t count = 0;
+    if (!parse_unsigned(w.next(), UINT64_MAX, count) || !w.done()) fail_expected(lines, expected);
     if (count > std::numeric_limits<uint32_t>::max())
         fail(lines.number, "the count after '" + std::string(keyword) + "' is more than 4294967295");
     return static_cast<uint32_t>(count);
@@ -291,10 +292,9 @@ void write_name(TextLines& lines, Output& out) {
     const std::optional<std::string_view> rest = after_keyword(take_line(lines, expected), "Name");
     if (!rest) fail_expected(lines, expected);
     std::string_view name = rest->empty() ? *rest : rest->substr(1);
-    int64_t dupecount = 0;
+    uint64_t dupecount = 0;
     const size_t comma = name.rfind(',');
-    if (comma != std::string_view::npos && comma + 1 < name.size() && name[comma + 1] >= '0' &&
-        name[comma + 1] <= '9' && parse_integer(name.substr(comma + 1), 0, 0xffff, dupecount))
+    if (comma != std::string_view::npos && parse_unsigned(name.substr(comma + 1), 0xffff, dupecount))
         name = name.substr(0, comma);
     else
         dupecount = 0;
@@ -349,24 +349,24 @@ bool parse_corner(std::string_view word, int32_t& vertex, int32_t& uv) {
 // line or lines that follow. A hole (flag 0x08) has no material in the
 // binary record, and its line may leave "mat M" out.
 void write_face(TextLines& lines, Output& out, uint32_t face, uint32_t count) {
-    constexpr int64_t FACE_HOLE = 0x08;
+    constexpr uint64_t FACE_HOLE = 0x08;
     const auto of_face = [&] { return "face " + std::to_string(face + 1) + " of " + std::to_string(count); };
     const auto expected = [&] { return "'Face verts N flags F mat M' for " + of_face(); };
     Words w{take_line(lines, expected)};
-    int64_t n = 0, flags = 0, material = 0;
-    if (w.next() != "Face" || w.next() != "verts" || !parse_integer(w.next(), 0, 0xffff, n) || w.next() != "flags" ||
-        !parse_integer(w.next(), 0, 0xff, flags))
+    uint64_t n = 0, flags = 0, material = 0;
+    if (w.next() != "Face" || w.next() != "verts" || !parse_unsigned(w.next(), 0xffff, n) || w.next() != "flags" ||
+        !parse_unsigned(w.next(), 0xff, flags))
         fail_expected(lines, expected);
     const bool hole = (flags & FACE_HOLE) != 0;
     const std::string_view mat = w.next();
-    if (mat == "mat" ? !parse_integer(w.next(), 0, 0xffff, material) : !(mat.empty() && hole))
+    if (mat == "mat" ? !parse_unsigned(w.next(), 0xffff, material) : !(mat.empty() && hole))
         fail_expected(lines, expected);
     if (!w.done()) fail_expected(lines, expected);
 
     out.u8(static_cast<uint8_t>(flags));
     out.u16(static_cast<uint16_t>(n));
     if (!hole) out.u16(static_cast<uint16_t>(material));
-    int64_t done = 0;
+    uint64_t done = 0;
     const auto corner = [&] { return "corner " + std::to_string(done + 1) + " of " + of_face() + " as '<v,t>'"; };
     while (done < n) {
         Words corners{take_line(lines, corner)};
@@ -501,9 +501,8 @@ std::optional<Texture> find_texture(TextLines lines, uint32_t id) {
 // edges are smoothed, "faceted" or "smooth", as the binary record's facet
 // letter and angle.
 void parse_facet(const TextLines& lines, std::string_view word, uint8_t& facet, uint8_t& angle) {
-    int64_t degrees = 0;
-    if (word.starts_with("auto") && parse_integer(word.substr(4), 0, 0xff, degrees) && word[4] != '-' &&
-        word[4] != '+') {
+    uint64_t degrees = 0;
+    if (word.starts_with("auto") && parse_unsigned(word.substr(4), 0xff, degrees)) {
         facet = 'a';
         angle = static_cast<uint8_t>(degrees);
     } else if (word == "faceted") {
@@ -525,8 +524,8 @@ void parse_facet(const TextLines& lines, std::string_view word, uint8_t& facet, 
 void write_mat1(TextLines& lines, const ChunkLine& chunk, Output& out) {
     const Said number_line{"'mat# NUMBER'"};
     Words w{take_line(lines, number_line)};
-    int64_t number = 0;
-    if (w.next() != "mat#" || !parse_integer(w.next(), 0, 0xffff, number) || !w.done())
+    uint64_t number = 0;
+    if (w.next() != "mat#" || !parse_unsigned(w.next(), 0xffff, number) || !w.done())
         fail_expected(lines, number_line);
 
     const Said shader_line{"'shader: NAME  facet: FACET'"};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,34 @@ Face verts 3 flags 0 mat 65535
      [] {
          Polh o = quad_and_triangle();
          o.vertices[2].z = -0.0f;
+         CobBuilder b;
+         chunk(b, "PolH", polh_data(o), 1);
+         return with_end(b);
+     }},
+    {"NumbersBeyondFloatsRangeAsStrtofRoundsThem", R"(PolH V0.01 Id 1 Parent 0 Size 00000300
+Name Far
+center 0 0 0
+x axis 1 0 0
+y axis 0 1 0
+z axis 0 0 1
+Transform
+1 0 0 0
+0 1 0 0
+0 0 1 0
+0 0 0 1
+World Vertices 2
+1e39 -3.5e38 1e-50
+-1e-50 7.1e-46 1e-40
+Texture Vertices 1
+inf -INF
+Faces 0
+)" + std::string(end_text),
+     [] {
+         Polh o;
+         o.name = "Far";
+         const float inf = std::numeric_limits<float>::infinity();
+         o.vertices = {{inf, -inf, 0.0f}, {-0.0f, 0x1p-149f, 9.99994610e-41f}};
+         o.uvs = {{inf, -inf}};
          CobBuilder b;
          chunk(b, "PolH", polh_data(o), 1);
          return with_end(b);
