@@ -147,8 +147,8 @@ bool is_read_tag(std::string_view tag) { return tag == "PolH" || tag == "Mat1" |
 bool parse_version(std::string_view word, uint16_t& major, uint16_t& minor) {
     const size_t dot = word.find('.');
     uint64_t a = 0, b = 0;
-    if (!word.starts_with('V') || dot == std::string_view::npos || !parse_unsigned(word.substr(1, dot - 1), 0xffff, a) ||
-        !parse_unsigned(word.substr(dot + 1), 0xffff, b))
+    if (!word.starts_with('V') || dot == std::string_view::npos ||
+        !parse_unsigned(word.substr(1, dot - 1), 0xffff, a) || !parse_unsigned(word.substr(dot + 1), 0xffff, b))
         return false;
     major = static_cast<uint16_t>(a);
     minor = static_cast<uint16_t>(b);

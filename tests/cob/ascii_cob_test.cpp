@@ -282,7 +282,9 @@ mat# 2
 shader: phong  facet: auto40
 rgb 0.8,0.8,0.8
 alpha 1  ka 0.1  ks 0.5  exp 0.1  ior 1
-)" + texture_shader(6, 5, "hull plates.png", "S repeat: float 2\nT repeat: float 4\nS offset: float 0.5\nT offset: float -0.25\n") +
+)" +
+         texture_shader(6, 5, "hull plates.png",
+                        "S repeat: float 2\nT repeat: float 4\nS offset: float 0.5\nT offset: float -0.25\n") +
          "OLay V0.01 Id 8 Parent 0 Size 00000049\nLayer Index 0\n" + end_text,
      [] {
          CobBuilder b;
@@ -727,7 +729,8 @@ const BadCase bad_cases[] = {
      " Error: ASCII COB line 11: expected 'file name: string \"FILE\"'"},
     {"TexturePlacementNotANumber",
      material_head + material_body +
-         texture_shader(6, 5, "hull.png", "S repeat: float 1\nT repeat: float one\nS offset: float 0\nT offset: float 0\n") +
+         texture_shader(6, 5, "hull.png",
+                        "S repeat: float 1\nT repeat: float one\nS offset: float 0\nT offset: float 0\n") +
          end_text,
      " Error: ASCII COB line 13: expected 'T repeat: float NUMBER'"},
     {"TexturePlacementMissing",
@@ -748,7 +751,9 @@ INSTANTIATE_TEST_SUITE_P(Ascii, BadAsciiScene, ::testing::ValuesIn(bad_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BadAsciiScene, HeaderThatIsNotATextScenes) {
-    for (const std::vector<uint8_t>& bytes : {CobBuilder('B').end().bytes(), bytes_of("END  V1.00 Id 0 Parent 0 Size 0")}) {
+    const std::vector<uint8_t> binary = CobBuilder('B').end().bytes();
+    const std::vector<uint8_t> no_header = bytes_of("END  V1.00 Id 0 Parent 0 Size 0");
+    for (const std::vector<uint8_t>& bytes : {binary, no_header}) {
         try {
             kf::transcode_ascii_cob(bytes);
             ADD_FAILURE() << "no error";

@@ -66,7 +66,8 @@ std::string transform_lines(Reader& in) {
     std::string s;
     const char* axes[4] = {"center", "x axis", "y axis", "z axis"};
     for (int i = 0; i < 4; ++i)
-        s += std::string(axes[i]) + " " + number(f[3 * i]) + " " + number(f[3 * i + 1]) + " " + number(f[3 * i + 2]) + "\n";
+        s += std::string(axes[i]) + " " + number(f[3 * i]) + " " + number(f[3 * i + 1]) + " " + number(f[3 * i + 2]) +
+             "\n";
     s += "Transform\n";
     for (int row = 0; row < 3; ++row) {
         const float* r = f + 12 + 4 * row;
@@ -122,10 +123,11 @@ MaterialText mat1_lines(Reader& in) {
     float f[8];
     for (float& v : f) v = in.f32();
     const std::string shaders[] = {"phong", "flat", "metal", "glass"};
-    const auto known = std::find_if(std::begin(shaders), std::end(shaders), [&](const std::string& s) { return s[0] == shader; });
-    std::string facet_word = facet == 'a' ? "auto" + std::to_string(angle) : facet == 'f' ? "faceted" : "smooth";
+    const auto known =
+        std::find_if(std::begin(shaders), std::end(shaders), [&](const std::string& s) { return s[0] == shader; });
     if (facet != 'a' && facet != 'f' && facet != 's')
         throw std::invalid_argument("write_ascii_cob: the text has no facet '" + std::string(1, facet) + "'");
+    const std::string facet_word = facet == 'a' ? "auto" + std::to_string(angle) : facet == 'f' ? "faceted" : "smooth";
     MaterialText m;
     m.lines = "mat# " + std::to_string(number_) + "\nshader: " +
               (known != std::end(shaders) ? *known : std::string(1, shader) + "shader") + "  facet: " + facet_word +
