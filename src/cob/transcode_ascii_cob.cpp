@@ -542,7 +542,7 @@ void write_mat1(TextLines& lines, const ChunkLine& chunk, Output& out) {
     const std::optional<std::string_view> rgb_rest = after_keyword(take_line(lines, rgb_line), "rgb");
     if (!rgb_rest || !parse_comma_floats(*rgb_rest, rgb, 3)) fail_expected(lines, rgb_line);
 
-    const Said factors_line{"'alpha A  ka A  ks S  exp E  ior R' (then optionally '  kd D')"};
+    const Said factors_line{"'alpha A  ka KA  ks KS  exp E  ior R' (and optionally '  kd KD')"};
     w = Words{take_line(lines, factors_line)};
     float factors[5];
     for (size_t i = 0; i < 5; ++i) {
@@ -554,7 +554,9 @@ void write_mat1(TextLines& lines, const ChunkLine& chunk, Output& out) {
     if (!kd_key.empty() && (kd_key != "kd" || !parse_float(w.next(), kd) || !w.done()))
         fail_expected(lines, factors_line);
     // What follows the record in the binary chunk is read (as sub-chunks):
-    // a line this reading does not know must not be dropped unseen.
+    // a line this reading does not know must not be dropped unseen. Blank
+    // lines say nothing.
+    for (size_t next = 0; !at_chunk_end(lines) && trim(lines.peek(next)).empty();) lines.take();
     if (!at_chunk_end(lines)) fail(lines.number + 1, "expected the end of the Mat1 chunk");
 
     out.u16(static_cast<uint16_t>(number));

@@ -266,6 +266,7 @@ mat# 1
 shader: phong  facet: auto40
 rgb 0.8,0.8,0.8
 alpha 1  ka 0.1  ks 0.5  exp 0.1  ior 1  kd 0.6
+
 )" + std::string(end_text),
      [] {
          CobBuilder b;
@@ -717,11 +718,11 @@ const BadCase bad_cases[] = {
     {"ColourWithSpacesOnly", material_with("0.8,0.8,0.8", "0.8 0.8 0.8"),
      " Error: ASCII COB line 5: expected 'rgb R,G,B'"},
     {"FactorsOutOfOrder", material_with("ka 0.1  ks 0.5", "ks 0.5  ka 0.1"),
-     " Error: ASCII COB line 6: expected 'alpha A  ka A  ks S  exp E  ior R' (then optionally '  kd D')"},
+     " Error: ASCII COB line 6: expected 'alpha A  ka KA  ks KS  exp E  ior R' (and optionally '  kd KD')"},
     {"UnknownFactor", material_with("ior 1", "ior 1  kx 2"),
-     " Error: ASCII COB line 6: expected 'alpha A  ka A  ks S  exp E  ior R' (then optionally '  kd D')"},
-    {"LineAfterTheMaterialRecord", material_with("ior 1\n", "ior 1\ntexture: 8hull.png\n"),
-     " Error: ASCII COB line 7: expected the end of the Mat1 chunk"},
+     " Error: ASCII COB line 6: expected 'alpha A  ka KA  ks KS  exp E  ior R' (and optionally '  kd KD')"},
+    {"LineAfterTheMaterialRecord", material_with("ior 1\n", "ior 1\n\n \ntexture: 8hull.png\n"),
+     " Error: ASCII COB line 9: expected the end of the Mat1 chunk"},
     {"MaterialCut", material_head + "mat# 2\nshader: phong  facet: auto40\n",
      " Error: ASCII COB line 5: expected 'rgb R,G,B', found the end of the file"},
     {"TextureFileNotQuoted",
