@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -60,8 +61,10 @@ struct HeaderCase {
 
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
+// A header with `replacement` written from offset `at` on, past its end if need be.
 std::vector<uint8_t> header_with(char variant, size_t at, const std::string& replacement) {
     std::vector<uint8_t> b = CobBuilder(variant).bytes();
+    b.resize(std::max(b.size(), at + replacement.size()));
     std::copy(replacement.begin(), replacement.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
     return b;
 }
@@ -70,13 +73,7 @@ const HeaderCase header_cases[] = {
     {"Binary", [] { return CobBuilder('B').bytes(); }, kf::CobVariant::BINARY},
     {"Text", [] { return CobBuilder('A').bytes(); }, kf::CobVariant::TEXT},
     {"BinaryBigEndianMark", [] { return header_with('B', 16, "HL"); }, kf::CobVariant::BINARY},
-    {"TextWithCrLf",
-     [] {
-         std::vector<uint8_t> b = header_with('A', 31, "\r");
-         b.push_back('\n');
-         return b;
-     },
-     kf::CobVariant::TEXT},
+    {"TextWithCrLf", [] { return header_with('A', 31, "\r\n"); }, kf::CobVariant::TEXT},
     {"BinaryWithCr", [] { return header_with('B', 31, "\r\n"); }, kf::CobVariant::NOT_COB},
     {"TextCrWithoutLf", [] { return header_with('A', 31, "\r"); }, kf::CobVariant::NOT_COB},
     {"OtherVariantLetter", [] { return header_with('C', 0, ""); }, kf::CobVariant::NOT_COB},
