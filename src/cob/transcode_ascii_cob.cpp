@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -516,6 +517,19 @@ void parse_facet(const TextLines& lines, std::string_view word, uint8_t& facet, 
     }
 }
 
+// A colour channel is saved as an 8-bit value over 255 and printed with six
+// significant digits, which can fall just under k/255 and so truncate to
+// k - 1 where the binary scene's float gives k ("0.345098" x 255 is
+// 87.99999). A channel within the printed precision of some k/255 is taken
+// as the float of k/255, the value the binary scene holds; any other is
+// kept as printed.
+float saved_colour_channel(float printed) {
+    const double k = std::round(static_cast<double>(printed) * 255.0);
+    const float saved = static_cast<float>(k / 255.0);
+    const double precision = 5e-6 * std::fabs(static_cast<double>(saved));
+    return std::fabs(static_cast<double>(printed) - static_cast<double>(saved)) <= precision ? saved : printed;
+}
+
 // The material record: number, shader letter (the shader name's first
 // letter: 'p' for phong), facet letter and angle, colour, then opacity,
 // ambient and specular factors, exponent and refraction; "kd" (the diffuse
@@ -541,6 +555,7 @@ void write_mat1(TextLines& lines, const ChunkLine& chunk, Output& out) {
     float rgb[3];
     const std::optional<std::string_view> rgb_rest = after_keyword(take_line(lines, rgb_line), "rgb");
     if (!rgb_rest || !parse_comma_floats(*rgb_rest, rgb, 3)) fail_expected(lines, rgb_line);
+    for (float& channel : rgb) channel = saved_colour_channel(channel);
 
     const Said factors_line{"'alpha A  ka KA  ks KS  exp E  ior R' (and optionally '  kd KD')"};
     w = Words{take_line(lines, factors_line)};

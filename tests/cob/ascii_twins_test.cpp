@@ -79,14 +79,11 @@ TEST(AsciiTwinReports, Spider43ReportsAsTheBinarySpider66LessTheChunksItLacks) {
     EXPECT_NE(expected, binary);
 }
 
-// The nitrogen's colour is printed "rgb 0.345098,0.435294,0.909804": read
-// back, 0.345098 x 255 and 0.435294 x 255 fall just under 88 and 111, which
-// the binary's floats reach, and truncate to 87 and 110. Every other line
-// is the binary's.
-TEST(AsciiTwinReports, MoleculeReportsAsItsBinaryTwinButForTheRoundedColour) {
-    std::string expected = read_scene(read_real_scene("molecule.cob")).report;
-    expected = replaced(expected, " flatpoly: red = 88, green = 111, blue = 232\n",
-                        " flatpoly: red = 87, green = 110, blue = 232\n");
-    expected = replaced(expected, " material number = e86f58\n", " material number = e86e57\n");
+// The nitrogen's colour is printed "rgb 0.345098,0.435294,0.909804":
+// 0.345098 x 255 and 0.435294 x 255 fall just under 88 and 111, which the
+// binary's floats reach; a channel that close to k/255 is read as the
+// binary's k/255, so the report is the binary's to the last line.
+TEST(AsciiTwinReports, MoleculeReportsAsItsBinaryTwin) {
+    const std::string expected = read_scene(read_real_scene("molecule.cob")).report;
     EXPECT_EQ(read_text_scene("molecule_ascii.cob").report, expected);
 }
