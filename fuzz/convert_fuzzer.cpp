@@ -11,7 +11,7 @@
 #include "oracles/plain_bsp.h"
 #include "oracles/polygon_coverage.h"
 #include "pof/pof.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/files.h"
 
 #include <cstdint>

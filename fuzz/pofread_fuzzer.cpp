@@ -4,11 +4,11 @@
 // Nothing may crash or read outside the bytes; a rejected file names a
 // problem inside it; the JSON always parses back; an accepted model equals
 // itself.
-#include "pofinfo/diff.h"
-#include "pofinfo/export_parts.h"
-#include "pofinfo/pofread.h"
-#include "pofinfo/preview.h"
-#include "pofinfo/report.h"
+#include "pofinfo/diff/diff.h"
+#include "pofinfo/export/export_parts.h"
+#include "pofread/pofread.h"
+#include "pofinfo/preview/preview.h"
+#include "pofinfo/report/report.h"
 #include "support/files.h"
 
 #include <nlohmann/json.hpp>
@@ -68,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // that cannot be written.
     if (m.ok) {
         pofinfo::exporting::Export e;
-        const std::string problem = pofinfo::exporting::build_export(m, {}, e);
+        std::string problem;
+        try {
+            pofinfo::exporting::build_export(m, {}, e);
+        } catch (const kf::Fatal& refused) {
+            problem = refused.what();
+        }
         if (problem.empty()) {
             pofinfo::ExportSummary summary;
             if (pofinfo::exporting::gltf_bytes(m, e, true, ".", summary).size() < 12) fault("the glTF export is empty");

@@ -40,4 +40,16 @@ inline bool read_whole_file(FILE* in, std::vector<uint8_t>& bytes, std::string& 
     return false;
 }
 
+// The same for the file at `path`, opened and closed here.
+inline bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool read = read_whole_file(in, bytes, reason);
+    std::fclose(in);
+    return read;
+}
+
 } // namespace kf

@@ -1,11 +1,13 @@
 // pofinfo: inspects, validates and previews a POF model file.
 #include "base/bytes.h"
+#include "base/keelforge.h"
 #include "base/output_file.h"
 #include "format/pof_format.h"
-#include "pofinfo/export.h"
-#include "pofinfo/diff.h"
-#include "pofinfo/preview.h"
-#include "pofinfo/report.h"
+#include "pofinfo/export/export.h"
+#include "pofinfo/diff/diff.h"
+#include "pofinfo/preview/preview.h"
+#include "pofinfo/present/present.h"
+#include "pofinfo/report/report.h"
 #include "base/version.h"
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using pofinfo::count_of;
 
 // Exit statuses, so that a script can tell the cases apart.
 enum Status {
@@ -253,16 +257,14 @@ Call read_arguments(const std::vector<std::string>& args) {
     return c;
 }
 
-std::optional<std::vector<uint8_t>> read_whole(const std::string& path, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+// pofinfo's functions throw kf::Fatal with the message of what went wrong
+// (a file that cannot be read or written, a model that cannot be exported);
+// the run catches it and ends with the message and status 2.
+
+std::vector<uint8_t> read_model_file(const std::string& path) {
     std::vector<uint8_t> bytes;
-    const bool read = kf::read_whole_file(f, bytes, error);
-    std::fclose(f);
-    if (!read) return std::nullopt;
+    std::string reason;
+    if (!kf::read_whole_file(path, bytes, reason)) throw kf::Fatal("cannot read " + path + ": " + reason);
     return bytes;
 }
 
@@ -282,19 +284,12 @@ int conclude(Mode mode, const std::string& path, const pofread::Model* model, co
     return model->ok ? STATUS_VALID : STATUS_INVALID;
 }
 
-// "1 triangle", "2 triangles".
-std::string count_of(size_t n, const std::string& thing, const std::string& things = "") {
-    return std::to_string(n) + " " + (n == 1 ? thing : things.empty() ? thing + "s" : things);
-}
-
-// Writes the --gltf or --obj file and prints what went into it. Returns an
-// empty string or the error.
-std::string export_model(const Call& call, const pofread::Model& model) {
+// Writes the --gltf or --obj file and prints what went into it.
+void export_model(const Call& call, const pofread::Model& model) {
     pofinfo::ExportSummary s;
     const bool gltf = call.mode == Mode::GLTF;
-    const std::string error = gltf ? pofinfo::export_gltf(model, call.out_path, call.textures, s)
-                                   : pofinfo::export_obj(model, call.out_path, call.textures, s);
-    if (!error.empty()) return error;
+    if (gltf) pofinfo::export_gltf(model, call.out_path, call.textures, s);
+    else pofinfo::export_obj(model, call.out_path, call.textures, s);
     std::string what;
     if (gltf)
         what = "glTF written to " + call.out_path + " (" + count_of(s.nodes, "node") + ", " + count_of(s.meshes, "mesh", "meshes") + ", " + count_of(s.primitives, "primitive") + ", " +
@@ -316,7 +311,6 @@ std::string export_model(const Call& call, const pofread::Model& model) {
         }
     }
     std::printf("%s)\n", what.c_str());
-    return "";
 }
 
 // How a --diff run ends, like conclude: the comparison, or the error that
@@ -340,13 +334,14 @@ int run_diff(const Call& call) {
     std::vector<uint8_t> bytes[2];
     pofread::Model models[2];
     const std::string* paths[2] = {&call.path, &call.path_b};
-    for (size_t i = 0; i < 2; ++i) {
-        std::string error;
-        auto read = read_whole(*paths[i], error);
-        if (!read) return conclude_diff(call, nullptr, "cannot read " + *paths[i] + ": " + error);
-        bytes[i] = std::move(*read);
-        models[i] = pofread::parse(bytes[i]);
-        if (!models[i].ok) return conclude_diff(call, nullptr, *paths[i] + ": " + pofinfo::verdict_text(models[i]));
+    try {
+        for (size_t i = 0; i < 2; ++i) {
+            bytes[i] = read_model_file(*paths[i]);
+            models[i] = pofread::parse(bytes[i]);
+            if (!models[i].ok) throw kf::Fatal(*paths[i] + ": " + pofinfo::verdict_text(models[i]));
+        }
+    } catch (const kf::Fatal& e) {
+        return conclude_diff(call, nullptr, e.what());
     }
     const pofinfo::Comparison comparison =
         pofinfo::compare_models({models[0], bytes[0]}, {models[1], bytes[1]}, call.tolerance);
@@ -361,18 +356,9 @@ std::vector<std::string> written_files(const Call& call) {
     return {};
 }
 
-int run(const Call& call) {
-    if (call.mode == Mode::DIFF) return run_diff(call);
-    // Writing over the model would lose it: such a run is refused before
-    // anything is read, whatever names the two files go by.
-    for (const std::string& out : written_files(call))
-        if (kf::is_same_file(out, call.path))
-            return conclude(call.mode, call.path, nullptr, "cannot write " + out + ": it is the input file");
-    std::string error;
-    const auto bytes = read_whole(call.path, error);
-    if (!bytes) return conclude(call.mode, call.path, nullptr, "cannot read " + call.path + ": " + error);
-    const pofread::Model model = pofread::parse(*bytes);
-
+// What the mode shows of a model that was read: the summary, the tree, the
+// picture or the export (neither for an invalid model).
+void show(const Call& call, const pofread::Model& model) {
     switch (call.mode) {
     case Mode::SUMMARY:
         pofinfo::print_summary(stdout, model, call.path);
@@ -388,11 +374,9 @@ int run(const Call& call) {
             std::printf("no preview written\n");
             break;
         }
-        error = pofinfo::write_preview(model, call.out_path);
-        if (error.empty()) {
-            const auto size = pofinfo::preview_size(model);
-            std::printf("preview written to %s (%d x %d)\n", call.out_path.c_str(), size.width, size.height);
-        }
+        pofinfo::write_preview(model, call.out_path);
+        std::printf("preview written to %s (%d x %d)\n", call.out_path.c_str(), pofinfo::preview_size(model).width,
+                    pofinfo::preview_size(model).height);
         break;
     case Mode::GLTF:
     case Mode::OBJ:
@@ -400,10 +384,26 @@ int run(const Call& call) {
             std::printf("no model written\n");
             break;
         }
-        error = export_model(call, model);
+        export_model(call, model);
         break;
     }
-    return conclude(call.mode, call.path, &model, error);
+}
+
+int run(const Call& call) {
+    if (call.mode == Mode::DIFF) return run_diff(call);
+    pofread::Model model;
+    try {
+        // Writing over the model would lose it: such a run is refused before
+        // anything is read, whatever names the two files go by.
+        for (const std::string& out : written_files(call))
+            if (kf::is_same_file(out, call.path)) throw kf::Fatal("cannot write " + out + ": it is the input file");
+        const std::vector<uint8_t> bytes = read_model_file(call.path);
+        model = pofread::parse(bytes);
+        show(call, model);
+    } catch (const kf::Fatal& e) {
+        return conclude(call.mode, call.path, nullptr, e.what());
+    }
+    return conclude(call.mode, call.path, &model, "");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "support/limit_scenes.h"
 #include "support/run_binary.h"
 #include "model/large_scenes.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "base/version.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/model.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // and the preview picture, run as a user would run them.
 #include "fixtures.h"
 
-#include "pofinfo/pofread.h"
-#include "pofinfo/preview.h"
-#include "pofinfo/report.h"
+#include "pofread/pofread.h"
+#include "pofinfo/preview/preview.h"
+#include "pofinfo/report/report.h"
 #include "base/version.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // byte where it lies, by the library and by the program (status 1).
 #include "fixtures.h"
 
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 
 #include <gtest/gtest.h>
 

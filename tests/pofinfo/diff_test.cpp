@@ -4,8 +4,8 @@
 // invalid and unreadable files; the arguments.
 #include "fixtures.h"
 
-#include "pofinfo/diff.h"
-#include "pofinfo/pofread.h"
+#include "pofinfo/diff/diff.h"
+#include "pofread/pofread.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>

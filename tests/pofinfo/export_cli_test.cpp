@@ -4,7 +4,7 @@
 #include "export_fixtures.h"
 #include "fixtures.h"
 
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/cob_builder.h"
 #include "support/export_scenes.h"
 #include "support/files.h"

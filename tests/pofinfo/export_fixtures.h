@@ -2,7 +2,7 @@
 // alone (not with the exporter's code), and the models they are tried on.
 #pragma once
 
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 
 #include <cstdint>
 #include <map>

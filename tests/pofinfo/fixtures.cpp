@@ -1,7 +1,7 @@
 #include "fixtures.h"
 
 #include "base/bytes.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // pofinfo program.
 #pragma once
 
+#include "base/keelforge.h"
+
 #include "support/cob_builder.h"
 
 #include <cstdint>
@@ -12,6 +14,17 @@
 #include <vector>
 
 namespace pft {
+
+// What a pofinfo function that throws kf::Fatal for a failure says: its
+// message, or an empty string when `f` went through.
+template <class F> std::string failure_of(F f) {
+    try {
+        f();
+    } catch (const kf::Fatal& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // Converts a COB scene with the built keelforge; an empty result when no
 // file was written (the calling test reports that).

@@ -4,11 +4,11 @@
 // on. The printers and the preview run on every outcome too.
 #include "fixtures.h"
 
-#include "pofinfo/export_parts.h"
-#include "pofinfo/gltf_library.h"
-#include "pofinfo/pofread.h"
-#include "pofinfo/preview.h"
-#include "pofinfo/report.h"
+#include "pofinfo/export/export_parts.h"
+#include "pofinfo/export/gltf_library.h"
+#include "pofread/pofread.h"
+#include "pofinfo/preview/preview.h"
+#include "pofinfo/report/report.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +108,13 @@ TEST(Fuzz, DamagedFilesNeverCrash) {
         std::fclose(sink);
         EXPECT_TRUE(nlohmann::json::accept(pofinfo::summary_json(m, "fuzz.pof")));
         if (m.ok && accepted % 50 == 1) {
-            EXPECT_EQ(pofinfo::write_preview(m, png), "");
+            EXPECT_EQ(pft::failure_of([&] { pofinfo::write_preview(m, png); }), "");
         }
         // The exports take any valid model, or say which number they cannot
         // write; a glTF they make reads back.
         if (m.ok) {
             pofinfo::exporting::Export e;
-            const std::string problem = pofinfo::exporting::build_export(m, {}, e);
+            const std::string problem = pft::failure_of([&] { pofinfo::exporting::build_export(m, {}, e); });
             if (!problem.empty()) {
                 EXPECT_TRUE(problem.ends_with("is not a finite number")) << problem;
                 continue;
@@ -146,9 +146,9 @@ TEST(Fuzz, PreviewNeverFollowsALoopingParentChain) {
     m.subobjects.at(2).parent = 1;
     m.subobjects.at(3).parent = 3;
     const kft::TempFolder folder;
-    EXPECT_EQ(pofinfo::write_preview(m, folder / "loop.png"), "");
+    EXPECT_EQ(pft::failure_of([&] { pofinfo::write_preview(m, folder / "loop.png"); }), "");
     // Nor do the exports: the loop hangs from no root, so no scene reaches it.
     pofinfo::ExportSummary summary;
-    EXPECT_EQ(pofinfo::export_gltf(m, folder / "loop.glb", "", summary), "");
-    EXPECT_EQ(pofinfo::export_obj(m, folder / "loop.obj", "", summary), "");
+    EXPECT_EQ(pft::failure_of([&] { pofinfo::export_gltf(m, folder / "loop.glb", "", summary); }), "");
+    EXPECT_EQ(pft::failure_of([&] { pofinfo::export_obj(m, folder / "loop.obj", "", summary); }), "");
 }

@@ -3,10 +3,11 @@
 // the POF file, and every triangle's winding against its polygon's normal
 // after the change of axes.
 #include "export_fixtures.h"
+#include "fixtures.h"
 
-#include "pofinfo/export.h"
-#include "pofinfo/gltf_library.h"
-#include "pofinfo/preview_parts.h"
+#include "pofinfo/export/export.h"
+#include "pofinfo/export/gltf_library.h"
+#include "pofinfo/preview/preview_parts.h"
 #include "support/export_scenes.h"
 #include "support/files.h"
 
@@ -175,7 +176,8 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
         SCOPED_TRACE(variant_name(variant));
         const std::string path = dir / (variant.form == Form::GLB ? "model.glb" : "model.gltf");
         pofinfo::ExportSummary summary;
-        const std::string error = pofinfo::export_gltf(m, path, variant.textures ? dir / "textures" : "", summary);
+        const std::string error =
+            pft::failure_of([&] { pofinfo::export_gltf(m, path, variant.textures ? dir / "textures" : "", summary); });
         if (model_triangles(m) == 0) {
             // A file without a triangle is refused, and none is written.
             EXPECT_EQ(error, "cannot export to " + path + ": the model has no triangles");
@@ -434,7 +436,7 @@ TEST(GltfNames, BytesThatAreNoUtf8) {
         const kft::TempFolder dir;
         for (const char* name : {"names.glb", "names.gltf"}) {
             pofinfo::ExportSummary summary;
-            ASSERT_EQ(pofinfo::export_gltf(m, dir / name, "", summary), "");
+            ASSERT_EQ(pft::failure_of([&] { pofinfo::export_gltf(m, dir / name, "", summary); }), "");
             tinygltf::Model g;
             std::string problems;
             ASSERT_TRUE(load(dir / name, g, problems)) << problems;

@@ -4,10 +4,10 @@
 #include "export_fixtures.h"
 #include "fixtures.h"
 
-#include "pofinfo/export.h"
-#include "pofinfo/hierarchy.h"
-#include "pofinfo/preview.h"
-#include "pofinfo/pofread.h"
+#include "pofinfo/export/export.h"
+#include "pofread/hierarchy.h"
+#include "pofinfo/preview/preview.h"
+#include "pofread/pofread.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST_P(ModesAgree, OnDetailLevelZero) {
 
     const kft::TempFolder dir;
     pofinfo::ExportSummary obj, gltf;
-    const std::string obj_error = pofinfo::export_obj(m, dir / "m.obj", "", obj);
+    const std::string obj_error = pft::failure_of([&] { pofinfo::export_obj(m, dir / "m.obj", "", obj); });
     if (triangles == 0) {
         EXPECT_EQ(obj_error, "cannot export to " + dir / "m.obj" + ": detail level 0 has no triangles");
     } else {
@@ -160,7 +160,7 @@ TEST_P(ModesAgree, OnDetailLevelZero) {
         EXPECT_EQ(obj.nodes, parts);
         EXPECT_EQ(obj.triangles, triangles);
     }
-    const std::string gltf_error = pofinfo::export_gltf(m, dir / "m.glb", "", gltf);
+    const std::string gltf_error = pft::failure_of([&] { pofinfo::export_gltf(m, dir / "m.glb", "", gltf); });
     if (pft::model_triangles(m) == 0) {
         EXPECT_EQ(gltf_error, "cannot export to " + dir / "m.glb" + ": the model has no triangles");
     } else {

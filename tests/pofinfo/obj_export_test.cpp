@@ -3,9 +3,10 @@
 // position (in model space), normal and texture coordinate against the POF
 // file, and a material file with each material's colour or image.
 #include "export_fixtures.h"
+#include "fixtures.h"
 
-#include "pofinfo/export.h"
-#include "pofinfo/preview_parts.h"
+#include "pofinfo/export/export.h"
+#include "pofinfo/preview/preview_parts.h"
 #include "support/export_scenes.h"
 #include "support/files.h"
 
@@ -148,7 +149,8 @@ TEST_P(ObjExport, MatchesThePofFile) {
     for (const bool textures : {false, true}) {
         SCOPED_TRACE(textures ? "with textures" : "without textures");
         pofinfo::ExportSummary summary;
-        const std::string error = pofinfo::export_obj(m, dir / "model.obj", textures ? dir / "textures" : "", summary);
+        const std::string error = pft::failure_of(
+            [&] { pofinfo::export_obj(m, dir / "model.obj", textures ? dir / "textures" : "", summary); });
         if (detail0_triangles(m) == 0) {
             // An OBJ without a triangle is refused, and neither file is written.
             EXPECT_EQ(error, "cannot export to " + dir / "model.obj" + ": detail level 0 has no triangles");

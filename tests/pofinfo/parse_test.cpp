@@ -2,7 +2,7 @@
 // the reader finds matches the scene that was converted.
 #include "fixtures.h"
 
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/cob_builder.h"
 #include "support/run_binary.h"
 

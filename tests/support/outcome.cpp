@@ -4,7 +4,7 @@
 #include "model/model.h"
 #include "oracles/polygon_coverage.h"
 #include "pof/pof.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/files.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "cob/reader.h"
 #include "model/model.h"
 #include "oracles/polygon_coverage.h"
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 
 #include <gtest/gtest.h>
 

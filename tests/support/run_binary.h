@@ -1,7 +1,7 @@
 // Runs the built keelforge binary in a fresh temporary folder.
 #pragma once
 
-#include "pofinfo/pofread.h"
+#include "pofread/pofread.h"
 #include "support/files.h"
 
 #include <cstdint>
