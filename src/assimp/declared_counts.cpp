@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kf {
@@ -22,6 +24,8 @@ namespace {
 // How much of the file is looked at: any real PLY or OFF header is far
 // shorter. A header that goes on past it is left to the library.
 constexpr size_t HEAD_BYTES = 64 * 1024;
+// What is read first, to tell a PLY or OFF file by its first word.
+constexpr size_t FIRST_LINE_BYTES = 256;
 
 // The tokens of one line and where the next line starts.
 struct Line {
@@ -166,20 +170,24 @@ std::string check_off(std::string_view head, uint64_t file_bytes, bool off_exten
 } // namespace
 
 std::string check_declared_counts(const std::string& path) {
-    std::error_code error;
-    const uint64_t file_bytes = std::filesystem::file_size(path, error);
-    if (error) return ""; // the library says why it cannot open the file
-    std::ifstream in(path, std::ios::binary);
-    std::string head(HEAD_BYTES, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-
+    // (C's stdio: opening a C++ stream cost more than the whole check.)
+    std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    struct stat st {};
+    if (!in || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return ""; // the library says why
+    const auto file_bytes = static_cast<uint64_t>(st.st_size);
     const std::string extension = lower(std::filesystem::path(path).extension().string());
+    // The first line tells a PLY or OFF file; only those are read further.
+    std::string head(FIRST_LINE_BYTES, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), in.get()));
     const Line first = read_line(head, 0);
-    if (!first.tokens.empty() && lower(first.tokens[0]) == "ply") return check_ply(head, file_bytes);
-    if (extension == ".off" || (!first.tokens.empty() && off_keyword(first.tokens[0])))
-        return check_off(head, file_bytes, extension == ".off");
-    return "";
+    const bool ply = !first.tokens.empty() && lower(first.tokens[0]) == "ply";
+    const bool off = extension == ".off" || (!first.tokens.empty() && off_keyword(first.tokens[0]));
+    if (!ply && !off) return "";
+    if (head.size() == FIRST_LINE_BYTES) {
+        head.resize(HEAD_BYTES);
+        head.resize(FIRST_LINE_BYTES + std::fread(head.data() + FIRST_LINE_BYTES, 1, HEAD_BYTES - FIRST_LINE_BYTES, in.get()));
+    }
+    return ply ? check_ply(head, file_bytes) : check_off(head, file_bytes, extension == ".off");
 }
 
 } // namespace kf

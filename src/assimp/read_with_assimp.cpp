@@ -6,11 +6,10 @@
 //   their arrays, counts against arrays, names, node links) and refuses a
 //   file whose scene does not hold together, with its reason.
 // - FlipUVs: v counts from the image's top, as an ImportScene wants.
-// - JoinIdenticalVertices: most of these formats store every face corner as
-//   its own point; joining the ones that are identical in every attribute
-//   makes the meshes several times smaller to move and to weld, and changes
-//   nothing the conventions see.
-// Not asked: Triangulate (faces of up to 20 corners stay polygons; the
+// Not asked: JoinIdenticalVertices (many of these formats hand over every
+// face corner as its own point; the conventions weld them anyway, and on the
+// package's larger models the library's joining made its read 1.4 to 13
+// times as long), Triangulate (faces of up to 20 corners stay polygons; the
 // conventions split larger ones), GenNormals (normals the file lacks are the
 // conventions' rule to compute), PreTransformVertices (the node tree is
 // kept), SortByPType (it would split one object into a mesh per face size;
@@ -49,7 +48,7 @@ namespace kf {
 
 namespace {
 
-constexpr unsigned POST_PROCESS = aiProcess_ValidateDataStructure | aiProcess_FlipUVs | aiProcess_JoinIdenticalVertices;
+constexpr unsigned POST_PROCESS = aiProcess_ValidateDataStructure | aiProcess_FlipUVs;
 
 // The name the library's MD2 reader gives the texture of a model that names
 // no skin: no file.
@@ -204,10 +203,15 @@ bool copy_mesh(const aiMesh& source, uint32_t material_count, ImportMesh& mesh) 
     const uint32_t points = source.mNumVertices;
     if (points > 0 && !source.mVertices) refuse(which + " has no points");
     if (source.mNumFaces > 0 && !source.mFaces) refuse(which + " has no faces");
+    if (source.mMaterialIndex >= material_count)
+        refuse(which + " names material " + std::to_string(source.mMaterialIndex) + " of " +
+               std::to_string(material_count));
+    mesh.material = static_cast<int32_t>(source.mMaterialIndex);
 
     // Which points the kept faces use: a point only a line or a point used is dropped.
     std::vector<uint32_t> new_index(points, UINT32_MAX);
     size_t corners = 0;
+    mesh.face_sizes.reserve(source.mNumFaces);
     for (uint32_t f = 0; f < source.mNumFaces; ++f) {
         const aiFace& face = source.mFaces[f];
         if (face.mNumIndices < 3) continue;
@@ -224,27 +228,28 @@ bool copy_mesh(const aiMesh& source, uint32_t material_count, ImportMesh& mesh) 
     }
     if (mesh.face_sizes.empty()) return false;
 
-    // A set of normals is kept when every point it gives a kept face has a
-    // direction (finite, not zero); texture coordinates when they are finite.
+    // The kept points get their numbers in the library's order. A set of
+    // normals is kept when every kept point has a direction (finite, not
+    // zero); texture coordinates when they are finite.
     bool with_normals = source.mNormals != nullptr;
     const aiVector3D* uvs = source.mTextureCoords[0];
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < points; ++i) {
         if (new_index[i] == UINT32_MAX) continue;
+        new_index[i] = kept++;
         if (!finite(source.mVertices[i])) refuse("a point of " + which + " is not a finite number");
         if (with_normals && (!finite(source.mNormals[i]) || source.mNormals[i].SquareLength() == 0.0f))
             with_normals = false;
         if (uvs && !finite(uvs[i])) uvs = nullptr;
     }
-    uint32_t kept = 0;
+    mesh.positions.reserve(kept);
+    if (with_normals) mesh.normals.reserve(kept);
+    if (uvs) mesh.uvs.reserve(kept);
     for (uint32_t i = 0; i < points; ++i) {
         if (new_index[i] == UINT32_MAX) continue;
-        new_index[i] = kept++;
         const aiVector3D& p = source.mVertices[i];
         mesh.positions.push_back({p.x, p.y, p.z});
-        if (with_normals) {
-            const aiVector3D& n = source.mNormals[i];
-            mesh.normals.push_back({n.x, n.y, n.z});
-        }
+        if (with_normals) mesh.normals.push_back({source.mNormals[i].x, source.mNormals[i].y, source.mNormals[i].z});
         if (uvs) mesh.uvs.push_back({uvs[i].x, uvs[i].y});
     }
     mesh.indices.reserve(corners);
@@ -253,11 +258,6 @@ bool copy_mesh(const aiMesh& source, uint32_t material_count, ImportMesh& mesh) 
         if (face.mNumIndices < 3) continue;
         for (uint32_t c = 0; c < face.mNumIndices; ++c) mesh.indices.push_back(new_index[face.mIndices[c]]);
     }
-
-    if (source.mMaterialIndex >= material_count)
-        refuse(which + " names material " + std::to_string(source.mMaterialIndex) + " of " +
-               std::to_string(material_count));
-    mesh.material = static_cast<int32_t>(source.mMaterialIndex);
     return true;
 }
 

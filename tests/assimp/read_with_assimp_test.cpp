@@ -238,10 +238,11 @@ const SceneCase scene_cases[] = {
      "node 0 'scene' children 1 rows [1 0 0 0 | 0 0 1 0 | 0 -1 0 0 | 0 0 0 1]\n"
      "node 1 'body' children 2 rows [1 0 0 10 | 0 1 0 20 | 0 0 1 30 | 0 0 0 1]\n"
      "node 2 'wing' meshes 0 rows [0 -1 0 5 | 1 0 0 0 | 0 0 1 0 | 0 0 0 1]\n"
+     // The library hands over a point per face corner: the conventions weld.
      "mesh 0 'wing-mesh' material 0\n"
-     "  points (0 0 0) (1 0 0) (1 1 0) (0 1 0) (0.5 0.5 1)\n"
-     "  normals (0 0 1) (0 0 1) (0 0 1) (0 0 1) (0 0 1)\n"
-     "  faces 4 3\n  corners 0 1 2 3 0 1 4\n"
+     "  points (0 0 0) (1 0 0) (1 1 0) (0 1 0) (0 0 0) (1 0 0) (0.5 0.5 1)\n"
+     "  normals (0 0 1) (0 0 1) (0 0 1) (0 0 1) (0 0 1) (0 0 1) (0 0 1)\n"
+     "  faces 4 3\n  corners 0 1 2 3 4 5 6\n"
      "material 0 'paint' colour 0.25 0.5 0.75 texture ''\n"},
 
     {"a text PLY with normals, texture coordinates and a quad; a texture path written on Windows",
