@@ -7,9 +7,9 @@
 //   file whose scene does not hold together, with its reason.
 // - FlipUVs: v counts from the image's top, as an ImportScene wants.
 // Not asked: JoinIdenticalVertices (many of these formats hand over every
-// face corner as its own point; the conventions weld them anyway, and on the
-// package's larger models the library's joining made its read 1.4 to 13
-// times as long), Triangulate (faces of up to 20 corners stay polygons; the
+// face corner as its own point; the conventions weld them anyway, and on
+// eleven of the package's larger models the library's joining made its read
+// 1.1 to 11 times as long), Triangulate (faces of up to 20 corners stay polygons; the
 // conventions split larger ones), GenNormals (normals the file lacks are the
 // conventions' rule to compute), PreTransformVertices (the node tree is
 // kept), SortByPType (it would split one object into a mesh per face size;
