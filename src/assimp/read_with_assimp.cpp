@@ -54,10 +54,13 @@ constexpr unsigned POST_PROCESS = aiProcess_ValidateDataStructure | aiProcess_Fl
 // no skin: no file.
 constexpr char NO_SKIN[] = "$texture_dummy.bmp";
 
-[[noreturn]] void refuse(const std::string& reason) { throw Fatal(" Error: cannot read the scene: " + reason); }
+// A reason longer than this is cut (a library message may quote a whole
+// line of the file).
+constexpr size_t REASON_MAX = 240;
 
-// The library's message on one line: line breaks and tabs become spaces,
-// runs of spaces one, and the ends are trimmed.
+// A reason on one line: line breaks and other control characters become
+// spaces, runs of spaces one, the ends are trimmed, and a long one is cut
+// at a character's start.
 std::string one_line(const std::string& text) {
     std::string line;
     for (char c : text) {
@@ -69,7 +72,28 @@ std::string one_line(const std::string& text) {
         }
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line.empty() ? "the library gave no reason" : line;
+    if (line.size() > REASON_MAX) {
+        size_t cut = REASON_MAX;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut; // not inside a UTF-8 sequence
+        line = line.substr(0, cut) + "...";
+    }
+    return line;
+}
+
+// Names from the file (of meshes, nodes) are part of some reasons, so every
+// reason goes through one_line.
+[[noreturn]] void refuse(const std::string& reason) {
+    throw Fatal(" Error: cannot read the scene: " + one_line(reason));
+}
+
+// The library's reason, with the scene's path, which the report names
+// already, shortened to its file name.
+[[noreturn]] void refuse_with_library_reason(std::string reason, const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (size_t at = path.empty() ? std::string::npos : reason.find(path); at != std::string::npos;
+         at = reason.find(path, at + name.size()))
+        reason.replace(at, path.size(), name);
+    refuse(reason.find_first_not_of(" \t\r\n") == std::string::npos ? "the library gave no reason" : reason);
 }
 
 std::string lower(std::string s) {
@@ -342,9 +366,9 @@ ImportScene read_with_assimp(const std::string& path) {
     } catch (const std::bad_alloc&) {
         throw; // the program's own message for that
     } catch (const std::exception& e) {
-        refuse(one_line(e.what()));
+        refuse_with_library_reason(e.what(), path);
     }
-    if (!scene) refuse(one_line(importer.GetErrorString()));
+    if (!scene) refuse_with_library_reason(importer.GetErrorString(), path);
     return copy_scene(*scene, path);
 }
 

@@ -315,7 +315,17 @@ TEST(ReadWithAssimp, RefusedFilesEndWithOneLine) {
         {"an OFF file known by its keyword alone, counts on the keyword's line", {{"faces.model", coff_points}},
          prefix + "the header counts 900000000 points, more than the file's " + bytes(coff_points)},
         {"bytes no reader knows", {{"noise.3ds", std::string("\x4d\x4d\xff\xff\xff\x7f\x01\x02", 8)}}, prefix, true},
-        {"a file that does not exist", {}, prefix + "Unable to open file", true},
+        // The report names the scene's path already: the reason names the file.
+        {"a file that does not exist", {}, prefix + "Unable to open file \"missing.obj\"."},
+        {"an empty PLY", {{"empty.ply", ""}}, prefix + "File empty.ply is empty."},
+        {"a node name with a line break, and a matrix that is not a number",
+         {{"named.dae", [] {
+               std::string text = collada;
+               text.replace(text.find("1 0 0 10 "), 9, "1 0 0 inf ");
+               text.replace(text.find("id=\"body\" name=\"body\""), 21, "id=\"two&#10;lines\" name=\"two&#10;lines\"");
+               return text;
+           }()}},
+         prefix + "the transformation of node 'two lines' is not finite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,6 +340,16 @@ TEST(ReadWithAssimp, RefusedFilesEndWithOneLine) {
         }
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
+
+    // The library's reason quotes the colour's 600 letters: cut, with its end marked.
+    TempFolder folder;
+    std::string text = collada;
+    text.replace(text.find("0.25 0.5 0.75 1"), 15, std::string(600, 'x'));
+    write_files(folder, {{"long.dae", text}});
+    const std::string line = refusal(folder / "long.dae");
+    EXPECT_TRUE(line.starts_with(prefix)) << line;
+    EXPECT_TRUE(line.ends_with("...")) << line;
+    EXPECT_LE(line.size(), prefix.size() + 240 + 3) << line;
 }
 
 TEST(ReadWithAssimp, KnowsTheLibrarysExtensionsInAnyCase) {
