@@ -185,7 +185,8 @@ std::string check_declared_counts(const std::string& path) {
     if (!ply && !off) return "";
     if (head.size() == FIRST_LINE_BYTES) {
         head.resize(HEAD_BYTES);
-        head.resize(FIRST_LINE_BYTES + std::fread(head.data() + FIRST_LINE_BYTES, 1, HEAD_BYTES - FIRST_LINE_BYTES, in.get()));
+        const size_t more = std::fread(head.data() + FIRST_LINE_BYTES, 1, HEAD_BYTES - FIRST_LINE_BYTES, in.get());
+        head.resize(FIRST_LINE_BYTES + more);
     }
     return ply ? check_ply(head, file_bytes) : check_off(head, file_bytes, extension == ".off");
 }

@@ -181,8 +181,8 @@ std::string texture_name(const aiScene& scene, const std::string& path, const st
     std::string name = std::filesystem::path(scene_path).stem().string() + "_embedded" + path.substr(1);
     if (image && image->mHeight == 0) {
         const std::string hint(image->achFormatHint, strnlen(image->achFormatHint, sizeof image->achFormatHint));
-        if (!hint.empty() && std::all_of(hint.begin(), hint.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            name += "." + hint;
+        const auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        if (!hint.empty() && std::all_of(hint.begin(), hint.end(), plain)) name += "." + hint;
     }
     return name;
 }
@@ -207,7 +207,8 @@ ImportMaterial copy_material(const aiScene& scene, const aiMaterial& source, con
     // as a linear factor, converted.
     aiColor4D c;
     if (source.Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS) {
-        if (std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b)) m.base_colour = {unit(c.r), unit(c.g), unit(c.b)};
+        if (std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b))
+            m.base_colour = {unit(c.r), unit(c.g), unit(c.b)};
     } else if (source.Get(AI_MATKEY_BASE_COLOR, c) == aiReturn_SUCCESS) {
         if (std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b))
             m.base_colour = {srgb_from_linear(c.r), srgb_from_linear(c.g), srgb_from_linear(c.b)};

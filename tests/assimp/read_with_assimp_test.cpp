@@ -387,7 +387,8 @@ namespace {
 // is missing rather than passing on nothing.
 std::string package_model(const std::string& name) {
     const std::string path = "/usr/share/assimp/models/" + name;
-    if (!std::filesystem::exists(path)) throw std::runtime_error(path + " is missing: apt-get install assimp-testmodels");
+    if (!std::filesystem::exists(path))
+        throw std::runtime_error(path + " is missing: apt-get install assimp-testmodels");
     return path;
 }
 
