@@ -1,5 +1,6 @@
 #include "cob/reader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kf {
@@ -29,6 +30,13 @@ void read_grou_chunk(Cursor& in, const ChunkHeader& chunk, Scene& scene, ReaderS
     for (float& f : transform) f = in.f32();
     const float* origin = transform + TRANSFORM_ORIGIN;
     section.position = {origin[0], origin[1], origin[2]};
+    // Only the position is used: a transform that also rotates or scales
+    // (its 3 x 3 part away from the identity) is worth a warning.
+    const float* position = transform + TRANSFORM_POSITION;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (std::fabs(static_cast<double>(position[4 * row + column]) - (row == column ? 1.0 : 0.0)) > 1e-4)
+                section.transform_ignored = true;
 
     // The parent is the last earlier section made by the chunk whose id is this chunk's parent id.
     for (size_t i = 0; i < state.section_chunk_id.size(); ++i)

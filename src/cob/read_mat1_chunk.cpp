@@ -34,7 +34,10 @@ void apply_material(Scene& scene, const CobMaterial& material, Apply apply) {
     size_t first = scene.cob_face.size();
     while (first > 0 && scene.cob_face[first - 1].chunk == chunk) --first;
     for (size_t i = first; i < scene.cob_face.size(); ++i)
-        if (scene.cob_face[i].material_id == material.number()) apply(scene.cob_face[i]);
+        if (scene.cob_face[i].material_id == material.number()) {
+            scene.cob_face[i].material_reached = true;
+            apply(scene.cob_face[i]);
+        }
 }
 
 void apply_flat_colour(Scene& scene, const CobMaterial& material, FILE* out) {
@@ -125,6 +128,7 @@ void read_mat1_chunk(Cursor& in, const ChunkHeader& chunk, Scene& scene, FILE* o
             break; // whatever follows the texture is not read
         } else {
             std::fprintf(out, " big oops...\n");
+            material.not_understood = true;
         }
     }
     if (!textured) apply_flat_colour(scene, material, out);

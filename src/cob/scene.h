@@ -45,6 +45,7 @@ struct CobFace {
     int32_t material_index = 0;   // index into cob_material / texture_map
     uint32_t first_corner = 0;    // its n_points corners start here in cob_corner
     bool given_normals = false;   // its corners have the file's own normals (corner_normal)
+    bool material_reached = false; // a material of its object applied to it
 };
 
 // The fixed record that opens a Mat1 chunk's data: the material number
@@ -60,6 +61,7 @@ constexpr size_t MAT1_BLUE = 13;
 // That record, kept byte for byte.
 struct CobMaterial {
     std::array<uint8_t, MAT1_RECORD_SIZE> raw{};
+    bool not_understood = false; // its data held markers the reader does not know
 
     uint16_t number() const;
     char facet() const;
@@ -79,6 +81,7 @@ struct CobSection {
     std::string name; // "None" for an unnamed group, empty for the implicit section
     vec3 position;
     int32_t parent = 0;
+    bool transform_ignored = false; // its transform rotates or scales, which is not applied
 };
 
 // Counters are the sizes of the tables. texture_map holds one placement per
