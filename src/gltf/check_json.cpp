@@ -37,6 +37,7 @@ struct Member {
     const char* name;
     Kind kind;
     const Shape* shape = nullptr;
+    size_t count = 0; // of an array of NUMBERS: how many it holds (0 for any)
 };
 struct Shape {
     std::vector<Member> members;
@@ -46,7 +47,7 @@ struct Shape {
 // listed (extras, and extensions other than those the reader reads) are not
 // looked at.
 const Shape& gltf_shape() {
-    static const Shape transform{{{"offset", Kind::NUMBERS}, {"rotation", Kind::NUMBER}, {"scale", Kind::NUMBERS},
+    static const Shape transform{{{"offset", Kind::NUMBERS, nullptr, 2}, {"rotation", Kind::NUMBER}, {"scale", Kind::NUMBERS, nullptr, 2},
                                   {"texCoord", Kind::INDEX}}};
     static const Shape texture_extensions{{{"KHR_texture_transform", Kind::OBJECT, &transform}}};
     static const Shape texture_info{{{"index", Kind::INDEX},
@@ -54,14 +55,14 @@ const Shape& gltf_shape() {
                                      {"scale", Kind::NUMBER},
                                      {"strength", Kind::NUMBER},
                                      {"extensions", Kind::OBJECT, &texture_extensions}}};
-    static const Shape metallic{{{"baseColorFactor", Kind::NUMBERS},
+    static const Shape metallic{{{"baseColorFactor", Kind::NUMBERS, nullptr, 4},
                                  {"baseColorTexture", Kind::OBJECT, &texture_info},
                                  {"metallicFactor", Kind::NUMBER},
                                  {"roughnessFactor", Kind::NUMBER},
                                  {"metallicRoughnessTexture", Kind::OBJECT, &texture_info}}};
-    static const Shape gloss{{{"diffuseFactor", Kind::NUMBERS},
+    static const Shape gloss{{{"diffuseFactor", Kind::NUMBERS, nullptr, 4},
                               {"diffuseTexture", Kind::OBJECT, &texture_info},
-                              {"specularFactor", Kind::NUMBERS},
+                              {"specularFactor", Kind::NUMBERS, nullptr, 3},
                               {"glossinessFactor", Kind::NUMBER},
                               {"specularGlossinessTexture", Kind::OBJECT, &texture_info}}};
     static const Shape material_extensions{{{"KHR_materials_pbrSpecularGlossiness", Kind::OBJECT, &gloss}}};
@@ -70,7 +71,7 @@ const Shape& gltf_shape() {
                                  {"normalTexture", Kind::OBJECT, &texture_info},
                                  {"occlusionTexture", Kind::OBJECT, &texture_info},
                                  {"emissiveTexture", Kind::OBJECT, &texture_info},
-                                 {"emissiveFactor", Kind::NUMBERS},
+                                 {"emissiveFactor", Kind::NUMBERS, nullptr, 3},
                                  {"alphaMode", Kind::STRING},
                                  {"alphaCutoff", Kind::NUMBER},
                                  {"doubleSided", Kind::BOOL},
@@ -110,11 +111,11 @@ const Shape& gltf_shape() {
                              {"camera", Kind::INDEX},
                              {"children", Kind::INDICES},
                              {"skin", Kind::INDEX},
-                             {"matrix", Kind::NUMBERS},
+                             {"matrix", Kind::NUMBERS, nullptr, 16},
                              {"mesh", Kind::INDEX},
-                             {"rotation", Kind::NUMBERS},
-                             {"scale", Kind::NUMBERS},
-                             {"translation", Kind::NUMBERS},
+                             {"rotation", Kind::NUMBERS, nullptr, 4},
+                             {"scale", Kind::NUMBERS, nullptr, 3},
+                             {"translation", Kind::NUMBERS, nullptr, 3},
                              {"weights", Kind::NUMBERS}}};
     static const Shape scene{{{"name", Kind::STRING}, {"nodes", Kind::INDICES}}};
     static const Shape asset{{{"version", Kind::STRING}, {"minVersion", Kind::STRING}, {"generator", Kind::STRING},
@@ -179,6 +180,9 @@ void check_shape(const Json& v, const Shape& shape, const std::string& path) {
         if (found == v.end()) continue;
         const std::string at = path.empty() ? m.name : path + "." + m.name;
         if (const char* problem = kind_problem(*found, m.kind)) throw Fatal(" Error: glTF " + one_line(at) + " " + problem);
+        if (m.count != 0 && found->size() != m.count)
+            throw Fatal(" Error: glTF " + one_line(at) + " has " + std::to_string(found->size()) + " numbers, not " +
+                        std::to_string(m.count));
         if (m.shape == nullptr) continue;
         if (m.kind == Kind::OBJECT) check_shape(*found, *m.shape, at);
         if (m.kind == Kind::OBJECTS)

@@ -49,6 +49,41 @@ int type_of(Use use) {
     return TINYGLTF_TYPE_SCALAR;
 }
 
+std::string type_name(int type) {
+    switch (type) {
+    case TINYGLTF_TYPE_SCALAR: return "SCALAR";
+    case TINYGLTF_TYPE_VEC2: return "VEC2";
+    case TINYGLTF_TYPE_VEC3: return "VEC3";
+    case TINYGLTF_TYPE_VEC4: return "VEC4";
+    case TINYGLTF_TYPE_MAT2: return "MAT2";
+    case TINYGLTF_TYPE_MAT3: return "MAT3";
+    case TINYGLTF_TYPE_MAT4: return "MAT4";
+    default: return "type " + std::to_string(type);
+    }
+}
+
+std::string component_name(int type) {
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return "BYTE";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return "UNSIGNED_BYTE";
+    case TINYGLTF_COMPONENT_TYPE_SHORT: return "SHORT";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return "UNSIGNED_SHORT";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return "UNSIGNED_INT";
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return "FLOAT";
+    default: return "component type " + std::to_string(type);
+    }
+}
+
+const char* use_name(Use use) {
+    switch (use) {
+    case Use::POSITION: return "a position";
+    case Use::NORMAL: return "a normal";
+    case Use::TEXCOORD: return "a texture coordinate";
+    case Use::INDICES: return "an index";
+    }
+    return "";
+}
+
 // Indices are unsigned integers; the attributes floats, or integers (plain
 // or normalised) as KHR_mesh_quantization allows them.
 bool allowed(Use use, int type, bool normalized) {
@@ -144,9 +179,9 @@ std::vector<double> read_accessor(const tinygltf::Model& g, int index, Use use, 
     const tinygltf::Accessor& a = g.accessors[static_cast<size_t>(index)];
     const std::string where = "accessor " + std::to_string(index);
     if (a.type != type_of(use) || !allowed(use, a.componentType, a.normalized))
-        throw Fatal(" Error: glTF " + where + " (" + where_used + "): element type " + std::to_string(a.type) +
-                    " of component type " + std::to_string(a.componentType) + (a.normalized ? ", normalised," : "") +
-                    " is not one its use allows");
+        throw Fatal(" Error: glTF " + where + " (" + where_used + "): " + (a.normalized ? "normalised " : "") +
+                    type_name(a.type) + " of " + component_name(a.componentType) + " is not what " + use_name(use) +
+                    " takes");
     const size_t width = width_of(use), size = component_size(a.componentType), element = width * size;
     std::vector<double> values;
     if (a.bufferView < 0) {
@@ -159,8 +194,8 @@ std::vector<double> read_accessor(const tinygltf::Model& g, int index, Use use, 
         const size_t given_stride = g.bufferViews[static_cast<size_t>(a.bufferView)].byteStride;
         const size_t stride = given_stride == 0 ? element : given_stride;
         if (stride < element)
-            throw Fatal(" Error: glTF " + where + ": its elements of " + std::to_string(element) +
-                        " bytes are closer than that (stride " + std::to_string(stride) + ")");
+            throw Fatal(" Error: glTF " + where + ": its stride of " + std::to_string(stride) +
+                        " bytes is shorter than its elements of " + std::to_string(element));
         if (!fits(a.byteOffset, a.count, stride, element, bytes.size()))
             throw Fatal(" Error: glTF " + where + ": " + std::to_string(a.count) + " elements at " +
                         std::to_string(a.byteOffset) + " run past the end of its buffer view (" +

@@ -175,7 +175,9 @@ bool read_primitive(const tinygltf::Model& g, size_t m, size_t k, const std::vec
 }
 
 // A node's local transform: its matrix, or its translation, rotation and
-// scale as T R S. Both column-major, as glTF stores a matrix.
+// scale as T R S. Both column-major, as glTF stores a matrix. (check_json
+// has seen to the lengths of the lists; they are checked again here as a
+// guard before they are indexed.)
 std::array<double, 16> node_matrix(const tinygltf::Model& g, size_t i) {
     const tinygltf::Node& node = g.nodes[i];
     std::array<double, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -223,7 +223,7 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
 
     const uint32_t object = scene.chunknum;
     if (++scene.chunknum > SOBJ_MAX) throw Fatal(" Error: chunk number > SOBJ_MAX");
-    std::fprintf(out, "  Object %u %s: %u vertices, %u faces, ", object, quoted_name(mesh.name).c_str(),
+    std::fprintf(out, "  Object %u %s: vertices = %u, faces = %u, ", object, quoted_name(mesh.name).c_str(),
                  scene.cob_vcount() - first_vertex, scene.cob_pcount() - first_face);
     if (mesh.material < 0) std::fprintf(out, "no material (white)\n");
     else std::fprintf(out, "material %d\n", mesh.material);
