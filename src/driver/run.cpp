@@ -90,6 +90,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.output = name;
             output_given = true;
         } else if (a == "-i" || a == "--import") {
+            cl.with_import = true;
             if (cl.import) return refuse(a + " given twice");
             if (i + 1 == args.size()) return refuse(a + " needs a scene file");
             const std::string& name = args[++i];
@@ -98,6 +99,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             cl.import = true;
             cl.scene = name;
         } else if (a == "--scale") {
+            cl.with_import = true;
             if (scale_given) return refuse("--scale given twice");
             if (i + 1 == args.size()) return refuse("--scale needs a number");
             const std::string& number = args[++i];
@@ -126,7 +128,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 void print_usage(FILE* out, const CommandLine& cl) {
     if (!cl.problem.empty()) std::fprintf(out, "keelforge: %s\n", cl.problem.c_str());
-    if (cl.import)
+    if (cl.with_import)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] [--scale S] --import SCENE\n%s\n Done...\n", banner);
     else if (cl.with_options)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] file.cob\n%s\n Done...\n", banner);

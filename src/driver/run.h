@@ -20,6 +20,7 @@ struct CommandLine {
     enum class Action { CONVERT, HELP, VERSION, USAGE };
     Action action = Action::USAGE;
     bool with_options = false; // the options were used: a usage error names them
+    bool with_import = false;  // --import or --scale was used: a usage error shows theirs
     bool quiet = false;        // print nothing but an error line
     bool import = false;       // --import: the scene may be in any format
     double scale = 1.0;        // --scale: positions of an imported scene are multiplied by it

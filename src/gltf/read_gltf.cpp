@@ -7,7 +7,9 @@
 #include "base/bytes.h"
 #include "base/keelforge.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -168,10 +170,38 @@ bool read_primitive(const tinygltf::Model& g, size_t m, size_t k, const std::vec
     }
     check_finite(out.positions, where, "position");
     check_finite(out.normals, where, "normal");
+    for (size_t i = 0; i < out.normals.size(); ++i)
+        if (out.normals[i] == std::array<double, 3>{0, 0, 0})
+            throw Fatal(" Error: glTF " + where + ": normal " + std::to_string(i) + " has no direction");
     check_finite(out.uvs, where, "texture coordinate");
     out.indices = triangle_corners(vertices, mode, where);
     out.face_sizes.assign(out.indices.size() / 3, 3);
     return true;
+}
+
+// Appends a primitive's vertices and faces to its mesh, each face with the
+// primitive's material. Texture coordinates are all or none in a mesh: a
+// primitive without them gets (0, 0), which faces without a texture never
+// show, as a mesh without them does.
+void append_primitive(const ImportMesh& part, ImportMesh& whole) {
+    const auto first = static_cast<uint32_t>(whole.positions.size());
+    whole.name = part.name;
+    if (whole.uvs.empty() && !part.uvs.empty()) whole.uvs.assign(first, {0, 0});
+    whole.positions.insert(whole.positions.end(), part.positions.begin(), part.positions.end());
+    whole.normals.insert(whole.normals.end(), part.normals.begin(), part.normals.end());
+    if (!part.uvs.empty()) whole.uvs.insert(whole.uvs.end(), part.uvs.begin(), part.uvs.end());
+    else if (!whole.uvs.empty()) whole.uvs.resize(whole.positions.size(), {0, 0});
+    for (uint32_t i : part.indices) whole.indices.push_back(first + i);
+    whole.face_sizes.insert(whole.face_sizes.end(), part.face_sizes.begin(), part.face_sizes.end());
+    whole.face_materials.insert(whole.face_materials.end(), part.face_sizes.size(), part.material);
+}
+
+// A mesh whose faces all take one material says so once.
+void settle_material(ImportMesh& mesh) {
+    const std::vector<int32_t>& f = mesh.face_materials;
+    if (f.empty() || std::adjacent_find(f.begin(), f.end(), std::not_equal_to<>()) != f.end()) return;
+    mesh.material = f.front();
+    mesh.face_materials.clear();
 }
 
 // A node's local transform: its matrix, or its translation, rotation and
@@ -254,16 +284,24 @@ void read_gltf(std::span<const uint8_t> bytes, const std::string& path, ImportSc
     std::vector<TextureCoordinates> coordinates;
     read_materials(g, scene, coordinates);
 
-    // Each primitive with faces is a mesh of its own (one material each);
-    // a node takes those of its glTF mesh.
-    std::vector<std::vector<uint32_t>> primitives_of(g.meshes.size());
-    for (size_t m = 0; m < g.meshes.size(); ++m)
+    // A glTF mesh is split into primitives by material; it becomes one mesh
+    // again (two when only some of its primitives have normals, since a
+    // mesh has normals for all its positions or none), with the material of
+    // each face. A node takes the meshes of its glTF mesh.
+    std::vector<std::vector<uint32_t>> meshes_of(g.meshes.size());
+    for (size_t m = 0; m < g.meshes.size(); ++m) {
+        ImportMesh whole[2]; // without normals, with normals
         for (size_t k = 0; k < g.meshes[m].primitives.size(); ++k) {
-            ImportMesh mesh;
-            if (!read_primitive(g, m, k, coordinates, scene, mesh)) continue;
-            primitives_of[m].push_back(static_cast<uint32_t>(scene.meshes.size()));
+            ImportMesh part;
+            if (read_primitive(g, m, k, coordinates, scene, part)) append_primitive(part, whole[!part.normals.empty()]);
+        }
+        for (ImportMesh& mesh : whole) {
+            if (mesh.face_sizes.empty()) continue;
+            settle_material(mesh);
+            meshes_of[m].push_back(static_cast<uint32_t>(scene.meshes.size()));
             scene.meshes.push_back(std::move(mesh));
         }
+    }
 
     bool skinned = false;
     for (size_t i = 0; i < g.nodes.size(); ++i) {
@@ -278,7 +316,7 @@ void read_gltf(std::span<const uint8_t> bytes, const std::string& path, ImportSc
         }
         if (node.mesh < -1 || node.mesh >= static_cast<int>(g.meshes.size()))
             throw Fatal(" Error: glTF " + node_label(g, i) + ": mesh " + std::to_string(node.mesh) + " is not in the file");
-        if (node.mesh >= 0) out.meshes = primitives_of[static_cast<size_t>(node.mesh)];
+        if (node.mesh >= 0) out.meshes = meshes_of[static_cast<size_t>(node.mesh)];
         skinned = skinned || (node.skin >= 0 && node.mesh >= 0);
         scene.nodes.push_back(std::move(out));
     }

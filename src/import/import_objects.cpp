@@ -170,11 +170,18 @@ void check_meshes(const ImportScene& in) {
             if (mesh.indices[i] >= n)
                 throw Fatal(" Error: " + mesh_label(in, m) + ": corner " + std::to_string(i) + " names position " +
                             std::to_string(mesh.indices[i]) + ", outside its " + std::to_string(n) + " positions");
-        if (mesh.material < -1 || (mesh.material >= 0 && static_cast<size_t>(mesh.material) >= in.materials.size()))
-            throw Fatal(" Error: " + mesh_label(in, m) + ": material " + std::to_string(mesh.material) +
-                        " is not a material of the scene");
+        if (!mesh.face_materials.empty() && mesh.face_materials.size() != mesh.face_sizes.size())
+            throw Fatal(" Error: " + mesh_label(in, m) + ": " + std::to_string(mesh.face_materials.size()) +
+                        " face materials for " + std::to_string(mesh.face_sizes.size()) + " faces");
+        for (int32_t material : mesh.face_materials.empty() ? std::vector<int32_t>{mesh.material} : mesh.face_materials)
+            if (material < -1 || (material >= 0 && static_cast<size_t>(material) >= in.materials.size()))
+                throw Fatal(" Error: " + mesh_label(in, m) + ": material " + std::to_string(material) +
+                            " is not a material of the scene");
         check_finite(in, m, mesh.positions, "position");
         check_finite(in, m, mesh.normals, "normal");
+        for (size_t i = 0; i < mesh.normals.size(); ++i)
+            if (mesh.normals[i] == std::array<double, 3>{0, 0, 0})
+                throw Fatal(" Error: " + mesh_label(in, m) + ": normal " + std::to_string(i) + " has no direction");
         check_finite(in, m, mesh.uvs, "texture coordinate");
     }
 }
@@ -183,14 +190,9 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
                    Scene& scene, FILE* out) {
     const ImportMesh& mesh = in.meshes[m];
     ObjectBuilder b{mesh, world, normal_matrix(world), scene, {}, {}, {}, {}, {}, -1};
-    const FaceLook& look = mesh.material < 0 ? looks.none : looks.looks[static_cast<size_t>(mesh.material)];
     b.face.section = section;
     b.face.chunk = static_cast<int32_t>(scene.chunknum);
-    b.face.material_id = look.material_index;
     b.face.facet = 'f';
-    b.face.color_or_texture = look.color_or_texture;
-    b.face.type = look.type;
-    b.face.material_index = look.material_index;
     b.face.given_normals = !mesh.normals.empty();
     b.vertex_of.assign(mesh.positions.size(), -1);
     b.uv_of.assign(mesh.uvs.size(), -1);
@@ -202,11 +204,20 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
     // (c0, ck+1, ck), as the glTF export turns the model's.
     const bool keep_order = determinant3(world) < 0;
     std::vector<uint32_t> polygon;
+    std::vector<int32_t> used; // the materials the faces take, in the order of first use
     size_t next = 0;
-    for (uint32_t size : mesh.face_sizes) {
+    for (size_t f = 0; f < mesh.face_sizes.size(); ++f) {
+        const uint32_t size = mesh.face_sizes[f];
         const uint32_t* corners = mesh.indices.data() + next;
         next += size;
         if (size < 3) continue; // a point or a line, not a surface
+        const int32_t material = mesh.face_materials.empty() ? mesh.material : mesh.face_materials[f];
+        const FaceLook& look = material < 0 ? looks.none : looks.looks[static_cast<size_t>(material)];
+        b.face.material_id = look.material_index;
+        b.face.color_or_texture = look.color_or_texture;
+        b.face.type = look.type;
+        b.face.material_index = look.material_index;
+        if (std::find(used.begin(), used.end(), material) == used.end()) used.push_back(material);
         polygon.assign(corners, corners + size);
         if (!keep_order) std::reverse(polygon.begin() + 1, polygon.end());
         // A face of more than POINTS_MAX corners becomes a fan of faces
@@ -223,10 +234,15 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
 
     const uint32_t object = scene.chunknum;
     if (++scene.chunknum > SOBJ_MAX) throw Fatal(" Error: chunk number > SOBJ_MAX");
-    std::fprintf(out, "  Object %u %s: vertices = %u, faces = %u, ", object, quoted_name(mesh.name).c_str(),
-                 scene.cob_vcount() - first_vertex, scene.cob_pcount() - first_face);
-    if (mesh.material < 0) std::fprintf(out, "no material (white)\n");
-    else std::fprintf(out, "material %d\n", mesh.material);
+    std::fprintf(out, "  Object %u %s: vertices = %u, faces = %u, %s", object, quoted_name(mesh.name).c_str(),
+                 scene.cob_vcount() - first_vertex, scene.cob_pcount() - first_face,
+                 used.size() == 1 ? "material" : "materials");
+    for (size_t k = 0; k < used.size(); ++k) {
+        if (k > 0) std::fputc(',', out);
+        if (used[k] < 0) std::fprintf(out, " none (white)");
+        else std::fprintf(out, " %d", used[k]);
+    }
+    std::fputc('\n', out);
 }
 
 } // namespace kf

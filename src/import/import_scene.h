@@ -34,6 +34,11 @@ struct ImportMesh {
     std::vector<uint32_t> face_sizes;             // corners of each face
     std::vector<uint32_t> indices;                // the corners of every face, face after face
     int32_t material = -1;                        // into ImportScene::materials; -1 for none (plain white)
+    // Empty, or the material of each face (as `material`), for a mesh whose
+    // faces differ: a format that splits a mesh by material (glTF's
+    // primitives) gives it back whole, one object as a COB object is,
+    // instead of an object per material.
+    std::vector<int32_t> face_materials;
 };
 
 struct ImportNode {

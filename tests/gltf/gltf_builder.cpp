@@ -2,8 +2,11 @@
 
 #include "gltf/gltf.h"
 #include "support/capture.h"
+#include "support/files.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace kgt {
 
@@ -127,6 +130,25 @@ Read read(const std::vector<uint8_t>& bytes, const std::string& path) {
         r.error = e.what();
     }
     r.report = report.text();
+    return r;
+}
+
+} // namespace kgt
+
+namespace kgt {
+
+ProgramRun run_in(const std::string& folder, const std::string& binary, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + kft::shell_quote(folder) + " && " + kft::shell_quote(binary);
+    for (const std::string& a : args) cmd += " " + kft::shell_quote(a);
+    const std::string out = folder + "/.stdout", err = folder + "/.stderr";
+    cmd += " > " + kft::shell_quote(out) + " 2> " + kft::shell_quote(err);
+    const int raw = std::system(cmd.c_str());
+    ProgramRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = kft::read_text(out);
+    if (!kft::read_text(err).empty()) r.status = -2;
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return r;
 }
 

@@ -61,4 +61,13 @@ struct Read {
 };
 Read read(const std::vector<uint8_t>& bytes, const std::string& path = "scene.gltf");
 
+// A run of a built program (KEELFORGE_BINARY, POFINFO_BINARY) in `folder`:
+// its standard output and exit status (-2 when it wrote to the error
+// stream, which keelforge never does).
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+};
+ProgramRun run_in(const std::string& folder, const std::string& binary, const std::vector<std::string>& args);
+
 } // namespace kgt

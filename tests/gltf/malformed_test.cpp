@@ -137,6 +137,9 @@ const BadFile bad_files[] = {
     {"NormalsShort", BINARY,
      [](GltfFile& g) { g.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = g.floats({0, 0, 1, 0, 0, 1}, 3); },
      PRIMITIVE + "2 normals for 3 positions"},
+    {"NormalOfLengthZero", BINARY,
+     [](GltfFile& g) { g.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = g.floats({0, 0, 1, 0, 0, 0, 0, 0, 2}, 3); },
+     PRIMITIVE + "normal 1 has no direction"},
     {"TextureCoordinatesShort", BINARY,
      [](GltfFile& g) {
          textured(g);

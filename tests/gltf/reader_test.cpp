@@ -91,23 +91,45 @@ TEST(Nodes, MatrixOrTranslationRotationScale) {
     EXPECT_EQ(r.imported.nodes[0].name, "trs");
 }
 
-TEST(Meshes, EachPrimitiveIsAMeshOfItsOwnSharedByItsNodes) {
+TEST(Meshes, APrimitivesMeshIsOneMeshWithAMaterialPerFace) {
+    // glTF splits a mesh by material; it becomes one mesh (one object per
+    // node that shows it) again, except that primitives with normals and
+    // those without make two.
     GltfFile g;
+    g.add("images", {{"uri", "t.png"}});
+    g.add("textures", {{"source", 0}});
     g.add("materials", {{"name", "red"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 1}}}}});
-    const Json a = triangles(g, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {}, {}, 0);
-    const Json b = triangles(g, {0, 0, 1, 1, 0, 1, 0, 1, 1}, {0, 1, 2});
-    const int m = g.add("meshes", {{"name", "two"}, {"primitives", {a, b}}});
+    g.add("materials", {{"name", "t"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+    const Json red = triangles(g, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {}, {}, 0);
+    const Json plain = triangles(g, {0, 0, 1, 1, 0, 1, 0, 1, 1}, {0, 1, 2});
+    const Json textured = triangles(g, {0, 0, 2, 1, 0, 2, 0, 1, 2}, {2, 1, 0}, {}, {0.5f, 0.5f, 1, 0, 0, 1}, 1);
+    const Json shaded = triangles(g, {5, 0, 0, 6, 0, 0, 5, 1, 0}, {0, 1, 2}, {0, 0, 1, 0, 0, 1, 0, 0, 1}, {}, 0);
+    const int m = g.add("meshes", {{"name", "parts"}, {"primitives", {red, plain, textured, shaded}}});
+    const int one = g.add("meshes", {{"name", "one"}, {"primitives", {red, red}}});
     const int first = g.add("nodes", {{"name", "first"}, {"mesh", m}});
     const int second = g.add("nodes", {{"name", "second"}, {"mesh", m}});
-    g.add("scenes", {{"nodes", {first, second}}});
+    const int third = g.add("nodes", {{"name", "third"}, {"mesh", one}});
+    g.add("scenes", {{"nodes", {first, second, third}}});
     const Read r = read(g.glb());
     ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.imported.meshes.size(), 2u);
-    EXPECT_EQ(r.imported.meshes[0].material, 0);
-    EXPECT_EQ(r.imported.meshes[1].material, -1);
+    ASSERT_EQ(r.imported.meshes.size(), 3u);
+    const kf::ImportMesh& parts = r.imported.meshes[0];
+    EXPECT_EQ(parts.positions.size(), 9u);
+    EXPECT_EQ(parts.indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 8, 7, 6}));
+    EXPECT_EQ(parts.face_materials, (std::vector<int32_t>{0, -1, 1}));
+    // Texture coordinates for all positions, (0, 0) where a primitive had none.
+    EXPECT_EQ(parts.uvs, (std::vector<std::array<double, 2>>{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0.5, 0.5}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(r.imported.meshes[1].normals.size(), 3u);
+    EXPECT_EQ(r.imported.meshes[1].material, 0);
+    EXPECT_EQ(r.imported.meshes[2].face_materials, std::vector<int32_t>{});
+    EXPECT_EQ(r.imported.meshes[2].material, 0);
     EXPECT_EQ(r.imported.nodes[0].meshes, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(r.imported.nodes[1].meshes, (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(r.scene.chunknum, 4u);
+    EXPECT_EQ(r.scene.chunknum, 5u);
+    // Each face keeps its own look.
+    EXPECT_EQ(r.scene.cob_face[0].color_or_texture, 255);
+    EXPECT_EQ(r.scene.cob_face[1].color_or_texture, 0xffffff);
+    EXPECT_EQ(r.scene.cob_face[2].type, kf::FACE_TMAPPED);
 }
 
 namespace {
@@ -211,14 +233,15 @@ TEST(Accessors, InterleavedQuantisedSparseAndWithoutAView) {
     one_node(g, mesh);
     const Read r = read(g.glb());
     ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.imported.meshes.size(), 3u);
-    const kf::ImportMesh& m = r.imported.meshes[0];
+    // The two primitives without normals make one mesh, the one with them another.
+    ASSERT_EQ(r.imported.meshes.size(), 2u);
+    const kf::ImportMesh& m = r.imported.meshes[1];
     EXPECT_EQ(m.positions, (std::vector<std::array<double, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     EXPECT_EQ(m.normals, (std::vector<std::array<double, 3>>{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}));
     EXPECT_EQ(m.uvs, (std::vector<std::array<double, 2>>{{0, 1}, {1, 0}, {0.2, 0.4}}));
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2})); // no indices: the vertices in order
-    EXPECT_EQ(r.imported.meshes[1].positions, (std::vector<std::array<double, 3>>{{0, 0, 0}, {2, 0, 0}, {0, -3, 0}}));
-    EXPECT_EQ(r.imported.meshes[2].positions, (std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 0, 0}, {0, 0, 5}}));
+    EXPECT_EQ(r.imported.meshes[0].positions,
+              (std::vector<std::array<double, 3>>{{0, 0, 0}, {2, 0, 0}, {0, -3, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 5}}));
 }
 
 TEST(Accessors, IndicesOfEachUnsignedType) {

@@ -423,6 +423,26 @@ TEST(Materials, TexturedFlatAndNone) {
     }
 }
 
+TEST(Materials, AMeshMayGiveEachFaceItsOwn) {
+    SceneBuilder b;
+    const uint32_t red = b.material("Red", {1, 0, 0});
+    const uint32_t hull = b.material("Hull", {1, 1, 1}, "hull.png");
+    kf::ImportMesh m = triangles("parts", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 1, 3, 2, 0, 1, 3});
+    m.face_materials = {static_cast<int32_t>(hull), -1, static_cast<int32_t>(red)};
+    b.roots({b.node("n", {b.mesh(m)})});
+    const Imported r = import_scene(b.scene);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.scene.cob_face.size(), 3u);
+    EXPECT_EQ(r.scene.cob_face[0].type, kf::FACE_TMAPPED);
+    EXPECT_EQ(r.scene.cob_face[0].material_index, 1);
+    EXPECT_EQ(r.scene.cob_face[1].color_or_texture, 0xffffff);
+    EXPECT_EQ(r.scene.cob_face[2].color_or_texture, 255);
+    EXPECT_EQ(r.scene.chunknum, 1u);
+    EXPECT_EQ(r.scene.cob_vcount(), 4u); // shared across the materials
+    EXPECT_NE(r.report.find("  Object 0 \"parts\": vertices = 4, faces = 3, materials 1, none (white), 0\n"),
+              std::string::npos);
+}
+
 TEST(Materials, EveryEightBitColourComesBackAndNearbyValuesRound) {
     // A reader gives sRGB values; the export wrote v / 255, which comes back
     // with a small error either way.
