@@ -98,9 +98,24 @@ void read_any_scene(FILE* in, const std::string& path, double scale, Scene& scen
             return;
         }
     }
-    std::string reason;
+    // All of the file: a regular file in one read of its size, anything
+    // else as it comes.
     bytes.clear();
-    if (!read_whole_file(in, bytes, reason)) throw Fatal(" Error: cannot read the input file: " + reason);
+    if (regular) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t r = pread(fileno(in), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) throw Fatal(std::string(" Error: cannot read the input file: ") + std::strerror(errno));
+            if (r == 0) break; // the file shrank meanwhile
+            got += static_cast<size_t>(r);
+        }
+        bytes.resize(got);
+    } else {
+        std::string reason;
+        if (!read_whole_file(in, bytes, reason)) throw Fatal(" Error: cannot read the input file: " + reason);
+    }
     ImportScene imported;
     switch (scene_format(bytes, true, path)) {
     case SceneFormat::BINARY_COB:

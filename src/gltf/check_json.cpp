@@ -5,18 +5,19 @@
 // its kind here, with the path to it in the error line. Extensions the file
 // requires are checked first: a file compressed with one that the reader
 // lacks would otherwise fail on the data it replaces, with a less telling
-// message.
+// message. The check walks the text once without building a value tree:
+// building one took as long as the library's own reading.
 #include "gltf/gltf_parts.h"
 
 #include "base/keelforge.h"
 
-#include <nlohmann/json.hpp>
+#include "gltf/json_scan.h"
+
+#include <cstring>
 
 namespace kf::gltf {
 
 namespace {
-
-using Json = nlohmann::json;
 
 enum class Kind {
     OBJECT,  // an object, of `shape` when one is given
@@ -138,57 +139,170 @@ const Shape& gltf_shape() {
 
 // A whole number written as one (the library passes over 3.0 where it
 // reads an integer), within the library's int.
-bool is_index(const Json& v) { return v.is_number_unsigned() && v.get<uint64_t>() <= INT32_MAX; }
+// The walk over the text: the first problem found, the extensions the file
+// requires, and whether the text could be followed at all (when not, the
+// library says what is wrong with it).
+struct Walk {
+    JsonScan s;
+    std::string problem;
+    std::vector<std::string> required;
+};
 
-bool all_of(const Json& v, bool (*test)(const Json&)) {
-    if (!v.is_array()) return false;
-    for (const Json& e : v)
-        if (!test(e)) return false;
-    return true;
+void found(Walk& w, const std::string& path, const std::string& what) {
+    if (w.problem.empty()) w.problem = " Error: glTF " + one_line(path) + " " + what;
 }
 
-bool index_map(const Json& v) {
-    if (!v.is_object()) return false;
-    for (const auto& member : v.items())
-        if (!is_index(member.value())) return false;
-    return true;
+// A number or a literal (true, false, null): the characters up to the next
+// blank, comma or bracket.
+std::string_view bare_token(JsonScan& s) {
+    s.blanks();
+    const size_t start = s.at;
+    while (s.at < s.text.size() && std::strchr(" \t\r\n,]}:", s.text[s.at]) == nullptr) ++s.at;
+    return s.text.substr(start, s.at - start);
 }
 
-void check_shape(const Json& v, const Shape& shape, const std::string& path);
+bool is_number(std::string_view t) {
+    return !t.empty() && (t[0] == '-' || (t[0] >= '0' && t[0] <= '9')) &&
+           t.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+}
 
-// Whether `v` is of `kind`; the text that says what it should be when not.
-const char* kind_problem(const Json& v, Kind kind) {
-    switch (kind) {
-    case Kind::OBJECT: return v.is_object() ? nullptr : "is not an object";
-    case Kind::OBJECTS: return all_of(v, [](const Json& e) { return e.is_object(); }) ? nullptr : "is not an array of objects";
-    case Kind::STRING: return v.is_string() ? nullptr : "is not a string";
-    case Kind::STRINGS: return all_of(v, [](const Json& e) { return e.is_string(); }) ? nullptr : "is not an array of strings";
-    case Kind::NUMBER: return v.is_number() ? nullptr : "is not a number";
-    case Kind::NUMBERS: return all_of(v, [](const Json& e) { return e.is_number(); }) ? nullptr : "is not an array of numbers";
-    case Kind::INDEX: return is_index(v) ? nullptr : "is not a whole number of 0 or more";
-    case Kind::INDICES: return all_of(v, is_index) ? nullptr : "is not an array of whole numbers of 0 or more";
-    case Kind::INDEX_MAP: return index_map(v) ? nullptr : "is not an object of whole numbers of 0 or more";
-    case Kind::INDEX_MAPS: return all_of(v, index_map) ? nullptr : "is not an array of objects of whole numbers of 0 or more";
-    case Kind::BOOL: return v.is_boolean() ? nullptr : "is not true or false";
+// A whole number written as one (the library passes over 3.0 where it reads
+// an integer), within the library's int.
+bool is_index(std::string_view t) {
+    return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos &&
+           std::stoull(std::string(t)) <= INT32_MAX;
+}
+
+// The elements of an array at the scan's position, each read by `element`
+// (which takes the element's index); false when the text cannot be followed.
+template <typename Element> bool each_element(JsonScan& s, Element element) {
+    if (!s.take('[')) return false;
+    for (size_t i = 0; !s.next_is(']'); ++i) {
+        if (!element(i)) return false;
+        if (!s.take(',')) break;
     }
-    return nullptr;
+    return s.take(']');
 }
 
-void check_shape(const Json& v, const Shape& shape, const std::string& path) {
-    for (const Member& m : shape.members) {
-        const auto found = v.find(m.name);
-        if (found == v.end()) continue;
-        const std::string at = path.empty() ? m.name : path + "." + m.name;
-        if (const char* problem = kind_problem(*found, m.kind)) throw Fatal(" Error: glTF " + one_line(at) + " " + problem);
-        if (m.count != 0 && found->size() != m.count)
-            throw Fatal(" Error: glTF " + one_line(at) + " has " + std::to_string(found->size()) + " numbers, not " +
-                        std::to_string(m.count));
-        if (m.shape == nullptr) continue;
-        if (m.kind == Kind::OBJECT) check_shape(*found, *m.shape, at);
-        if (m.kind == Kind::OBJECTS)
-            for (size_t i = 0; i < found->size(); ++i)
-                check_shape((*found)[i], *m.shape, at + "[" + std::to_string(i) + "]");
+// Likewise the members of an object, `member` taking each one's name.
+template <typename MemberOf> bool each_member(JsonScan& s, MemberOf member) {
+    if (!s.take('{')) return false;
+    while (!s.next_is('}')) {
+        std::string_view name;
+        if (!s.name(name) || !member(name)) return false;
+        if (!s.take(',')) break;
     }
+    return s.take('}');
+}
+
+bool check_object(Walk& w, const Shape& shape, const std::string& path);
+
+// One scalar element of an array of `kind`: false when it is not one.
+bool scalar_of(JsonScan& s, Kind kind, std::string_view& token) {
+    if (kind == Kind::STRINGS) return s.next_is('"') && s.string(token);
+    token = bare_token(s);
+    return kind == Kind::INDICES ? is_index(token) : is_number(token);
+}
+
+// The value of member `m` at the scan's position, named by `path`.
+bool check_value(Walk& w, const Member& m, const std::string& path) {
+    JsonScan& s = w.s;
+    s.blanks();
+    const char c = s.at < s.text.size() ? s.text[s.at] : '\0';
+    const char* problem = nullptr;
+    bool followed = true;
+    switch (m.kind) {
+    case Kind::OBJECT:
+        if (c != '{') problem = "is not an object";
+        else if (m.shape != nullptr) return check_object(w, *m.shape, path);
+        break;
+    case Kind::OBJECTS:
+        if (c != '[') {
+            problem = "is not an array of objects";
+            break;
+        }
+        return each_element(s, [&](size_t i) {
+            if (s.next_is('{')) return check_object(w, *m.shape, path + "[" + std::to_string(i) + "]");
+            found(w, path, "is not an array of objects");
+            return s.skip_value();
+        });
+    case Kind::STRING:
+        if (c != '"') problem = "is not a string";
+        break;
+    case Kind::NUMBER:
+    case Kind::INDEX:
+    case Kind::BOOL: {
+        if (c == '"' || c == '{' || c == '[') {
+            problem = m.kind == Kind::NUMBER ? "is not a number" : m.kind == Kind::INDEX ? "is not a whole number of 0 or more" : "is not true or false";
+            break;
+        }
+        const std::string_view token = bare_token(s);
+        if (m.kind == Kind::NUMBER && !is_number(token)) found(w, path, "is not a number");
+        if (m.kind == Kind::INDEX && !is_index(token)) found(w, path, "is not a whole number of 0 or more");
+        if (m.kind == Kind::BOOL && token != "true" && token != "false") found(w, path, "is not true or false");
+        return true;
+    }
+    case Kind::STRINGS:
+    case Kind::NUMBERS:
+    case Kind::INDICES: {
+        const char* what = m.kind == Kind::STRINGS   ? "is not an array of strings"
+                           : m.kind == Kind::NUMBERS ? "is not an array of numbers"
+                                                     : "is not an array of whole numbers of 0 or more";
+        if (c != '[') {
+            problem = what;
+            break;
+        }
+        size_t count = 0;
+        followed = each_element(s, [&](size_t) {
+            ++count;
+            std::string_view token;
+            if (s.next_is('{') || s.next_is('[') || (m.kind != Kind::STRINGS && s.next_is('"')) ||
+                !scalar_of(s, m.kind, token)) {
+                found(w, path, what);
+                return s.skip_value();
+            }
+            if (path == "extensionsRequired") w.required.emplace_back(token);
+            return true;
+        });
+        if (followed && m.count != 0 && count != m.count)
+            found(w, path, "has " + std::to_string(count) + " numbers, not " + std::to_string(m.count));
+        return followed;
+    }
+    case Kind::INDEX_MAP:
+    case Kind::INDEX_MAPS: {
+        const char* what = m.kind == Kind::INDEX_MAP ? "is not an object of whole numbers of 0 or more"
+                                                     : "is not an array of objects of whole numbers of 0 or more";
+        auto index_map = [&] {
+            if (!s.next_is('{')) {
+                found(w, path, what);
+                return s.skip_value();
+            }
+            return each_member(s, [&](std::string_view) {
+                if (s.next_is('"') || s.next_is('{') || s.next_is('[') || !is_index(bare_token(s))) {
+                    found(w, path, what);
+                    return s.skip_value();
+                }
+                return true;
+            });
+        };
+        if (m.kind == Kind::INDEX_MAP) return index_map();
+        if (c != '[') {
+            problem = what;
+            break;
+        }
+        return each_element(s, [&](size_t) { return index_map(); });
+    }
+    }
+    if (problem != nullptr) found(w, path, problem);
+    return s.skip_value();
+}
+
+bool check_object(Walk& w, const Shape& shape, const std::string& path) {
+    return each_member(w.s, [&](std::string_view name) {
+        for (const Member& m : shape.members)
+            if (name == m.name) return check_value(w, m, path.empty() ? m.name : path + "." + m.name);
+        return w.s.skip_value(); // not a member the format defines here
+    });
 }
 
 } // namespace
@@ -199,15 +313,14 @@ bool understood(const std::string& extension) {
 }
 
 void check_json(std::string_view text) {
-    const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return; // the library says what is wrong with it
-    const auto required = json.find("extensionsRequired");
-    if (required != json.end() && required->is_array())
-        for (const Json& e : *required)
-            if (e.is_string() && !understood(e.get<std::string>()))
-                throw Fatal(" Error: the glTF file requires the extension " + one_line(e.get<std::string>()) +
-                            ", which this reader does not support");
-    check_shape(json, gltf_shape(), "");
+    Walk w{JsonScan{text}, {}, {}};
+    if (text.starts_with("\xEF\xBB\xBF")) w.s.at = 3; // a UTF-8 byte order mark
+    if (!check_object(w, gltf_shape(), "")) return; // the library says what is wrong with the text
+    for (const std::string& extension : w.required)
+        if (!understood(extension))
+            throw Fatal(" Error: the glTF file requires the extension " + one_line(extension) +
+                        ", which this reader does not support");
+    if (!w.problem.empty()) throw Fatal(w.problem);
 }
 
 } // namespace kf::gltf

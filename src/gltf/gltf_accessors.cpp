@@ -202,9 +202,15 @@ std::vector<double> read_accessor(const tinygltf::Model& g, int index, Use use, 
                         std::to_string(bytes.size()) + " bytes)");
         values.resize(a.count * width);
         const uint8_t* first = bytes.data() + a.byteOffset;
-        for (size_t i = 0; i < a.count; ++i)
-            for (size_t c = 0; c < width; ++c)
-                values[i * width + c] = component(first + i * stride + c * size, a.componentType, a.normalized);
+        if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            // Most files store floats: read them without asking each time.
+            for (size_t i = 0; i < a.count; ++i)
+                for (size_t c = 0; c < width; ++c) values[i * width + c] = le_f32(first + i * stride + c * size);
+        } else {
+            for (size_t i = 0; i < a.count; ++i)
+                for (size_t c = 0; c < width; ++c)
+                    values[i * width + c] = component(first + i * stride + c * size, a.componentType, a.normalized);
+        }
     }
     if (a.sparse.isSparse) apply_sparse(g, a, width, where, values);
     return values;

@@ -183,7 +183,12 @@ bool read_primitive(const tinygltf::Model& g, size_t m, size_t k, const std::vec
 // primitive's material. Texture coordinates are all or none in a mesh: a
 // primitive without them gets (0, 0), which faces without a texture never
 // show, as a mesh without them does.
-void append_primitive(const ImportMesh& part, ImportMesh& whole) {
+void append_primitive(ImportMesh& part, ImportMesh& whole) {
+    if (whole.face_sizes.empty()) { // the first primitive: taken as it is
+        whole = std::move(part);
+        whole.face_materials.assign(whole.face_sizes.size(), whole.material);
+        return;
+    }
     const auto first = static_cast<uint32_t>(whole.positions.size());
     whole.name = part.name;
     if (whole.uvs.empty() && !part.uvs.empty()) whole.uvs.assign(first, {0, 0});

@@ -21,9 +21,14 @@ void build_scene_from_import(const ImportScene& imported, double scale, Scene& s
 
     scene = Scene{};
     scene.model_scale = scale;
-    // Room for every table at its limit, as the COB reader makes it.
+    // Room for every table at its limit, as the COB reader makes it: the
+    // tables never move while they grow, and room a scene does not fill is
+    // never touched.
     scene.cob_vertex.reserve(VEC_MAX);
+    scene.cob_uv.reserve(UV_MAX);
     scene.cob_face.reserve(POLY_MAX);
+    scene.cob_corner.reserve(size_t{POLY_MAX} * POINTS_MAX);
+    scene.corner_normal.reserve(size_t{POLY_MAX} * POINTS_MAX);
 
     check_meshes(imported);
     const NodeWalk walk = walk_nodes(imported);

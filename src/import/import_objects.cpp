@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace kf {
 
@@ -55,13 +54,32 @@ std::array<double, 9> normal_matrix(const Matrix& w) {
     return n;
 }
 
-struct BitsHash {
-    size_t operator()(const std::array<uint32_t, 3>& k) const {
-        uint64_t h = (static_cast<uint64_t>(k[0]) << 32 | k[1]) * 0x9e3779b97f4a7c15ULL;
-        h ^= (h >> 29) ^ (static_cast<uint64_t>(k[2]) * 0xbf58476d1ce4e5b9ULL);
-        return static_cast<size_t>(h ^ (h >> 32));
+// The entries an object has made, found by the bits of their value: open
+// addressing over a table at most half full, sized once for the object, so
+// that finding a corner's entry costs a hash and a comparison or two, and no
+// allocation.
+struct WeldTable {
+    std::vector<int32_t> slots; // entry numbers, -1 for an empty slot
+    size_t mask = 0;
+
+    void size_for(size_t entries) {
+        size_t n = 16;
+        while (n < 2 * entries) n <<= 1;
+        slots.assign(n, -1);
+        mask = n - 1;
+    }
+    // The slot of the entry whose value `same` recognises, or the empty slot
+    // where it belongs.
+    template <typename Same> int32_t& slot(uint64_t bits, Same same) {
+        uint64_t h = bits * 0x9e3779b97f4a7c15ULL;
+        for (size_t at = static_cast<size_t>(h ^ (h >> 29)) & mask;; at = (at + 1) & mask)
+            if (slots[at] < 0 || same(slots[at])) return slots[at];
     }
 };
+
+uint64_t bits_of(float a, float b) {
+    return static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b);
+}
 
 // One instance of a mesh on its way into the scene tables.
 struct ObjectBuilder {
@@ -74,8 +92,7 @@ struct ObjectBuilder {
     // entry, -1 until a face uses it.
     std::vector<int32_t> vertex_of, uv_of;
     // Bit-identical world positions, and texture coordinates, share one entry.
-    std::unordered_map<std::array<uint32_t, 3>, int32_t, BitsHash> vertex_at;
-    std::unordered_map<uint64_t, int32_t> uv_at;
+    WeldTable vertex_at, uv_at;
     int32_t shared_uv = -1; // a mesh without texture coordinates: its one (0, 0) entry
 
     int32_t vertex(uint32_t p) {
@@ -85,14 +102,18 @@ struct ObjectBuilder {
         const vec3 v = scene_axes(w[0] * q[0] + w[4] * q[1] + w[8] * q[2] + w[12],
                                   w[1] * q[0] + w[5] * q[1] + w[9] * q[2] + w[13],
                                   w[2] * q[0] + w[6] * q[1] + w[10] * q[2] + w[14]);
-        const std::array<uint32_t, 3> key = {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
-                                             std::bit_cast<uint32_t>(v.z)};
-        const auto [found, added] = vertex_at.try_emplace(key, static_cast<int32_t>(scene.cob_vcount()));
-        if (added) {
+        int32_t& entry = vertex_at.slot(bits_of(v.x, v.y) ^ std::bit_cast<uint32_t>(v.z) * 0xbf58476d1ce4e5b9ULL,
+                                        [&](int32_t k) {
+                                            const vec3& o = scene.cob_vertex[static_cast<size_t>(k)].position;
+                                            return bits_of(o.x, o.y) == bits_of(v.x, v.y) &&
+                                                   std::bit_cast<uint32_t>(o.z) == std::bit_cast<uint32_t>(v.z);
+                                        });
+        if (entry < 0) {
             if (scene.cob_vcount() + 1 > VEC_MAX) throw Fatal(" Error: Vertices > VEC_MAX");
+            entry = static_cast<int32_t>(scene.cob_vcount());
             scene.cob_vertex.push_back({v, face.section, face.chunk});
         }
-        return vertex_of[p] = found->second;
+        return vertex_of[p] = entry;
     }
 
     int32_t new_uv(float u, float v) {
@@ -111,10 +132,12 @@ struct ObjectBuilder {
         }
         if (uv_of[p] >= 0) return uv_of[p];
         const auto u = static_cast<float>(mesh.uvs[p][0]), v = static_cast<float>(-mesh.uvs[p][1]);
-        const uint64_t key = static_cast<uint64_t>(std::bit_cast<uint32_t>(u)) << 32 | std::bit_cast<uint32_t>(v);
-        const auto [found, added] = uv_at.try_emplace(key, 0);
-        if (added) found->second = new_uv(u, v);
-        return uv_of[p] = found->second;
+        int32_t& entry = uv_at.slot(bits_of(u, v), [&](int32_t k) {
+            const CobUv& w = scene.cob_uv[static_cast<size_t>(k)];
+            return bits_of(w.u, w.v) == bits_of(u, v);
+        });
+        if (entry < 0) entry = new_uv(u, v);
+        return uv_of[p] = entry;
     }
 
     vec3 normal(uint32_t p) const {
@@ -196,6 +219,8 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
     b.face.given_normals = !mesh.normals.empty();
     b.vertex_of.assign(mesh.positions.size(), -1);
     b.uv_of.assign(mesh.uvs.size(), -1);
+    b.vertex_at.size_for(mesh.positions.size());
+    b.uv_at.size_for(mesh.uvs.size());
     const uint32_t first_vertex = scene.cob_vcount(), first_face = scene.cob_pcount();
 
     // The change of hands turns every face round; a transform that mirrors

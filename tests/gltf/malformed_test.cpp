@@ -69,6 +69,25 @@ const BadFile bad_files[] = {
     {"ColourNotNumbers", TEXT,
      [](GltfFile& g) { g.add("materials", {{"pbrMetallicRoughness", {{"baseColorFactor", {1, "0", 0, 1}}}}}); },
      " Error: glTF materials[0].pbrMetallicRoughness.baseColorFactor is not an array of numbers"},
+    {"FlagNotTrueOrFalse", TEXT, [](GltfFile& g) { g.doc["accessors"][0]["normalized"] = "yes"; },
+     " Error: glTF accessors[0].normalized is not true or false"},
+    {"ChildrenNested", TEXT, [](GltfFile& g) { g.doc["nodes"][0]["children"] = Json::array({Json::array({1})}); },
+     " Error: glTF nodes[0].children is not an array of whole numbers of 0 or more"},
+    {"IndexWrittenAsAFraction", TEXT, [](GltfFile& g) { g.doc["nodes"][0]["mesh"] = 0.0; },
+     " Error: glTF nodes[0].mesh is not a whole number of 0 or more"},
+    {"IndexPastTheLibrarysInt", TEXT, [](GltfFile& g) { g.doc["nodes"][0]["mesh"] = 4294967296; },
+     " Error: glTF nodes[0].mesh is not a whole number of 0 or more"},
+    {"MorphTargetNotIndices", TEXT,
+     [](GltfFile& g) { g.doc["meshes"][0]["primitives"][0]["targets"] = Json::array({{{"POSITION", "x"}}}); },
+     " Error: glTF meshes[0].primitives[0].targets is not an array of objects of whole numbers of 0 or more"},
+    {"RequiredNotStrings", TEXT, [](GltfFile& g) { g.doc["extensionsRequired"] = {3}; },
+     " Error: glTF extensionsRequired is not an array of strings"},
+    {"RequiredAfterATypeError", TEXT,
+     [](GltfFile& g) {
+         g.doc["accessors"][0]["normalized"] = 1;
+         g.doc["extensionsRequired"] = {"EXT_meshopt_compression"};
+     },
+     " Error: the glTF file requires the extension EXT_meshopt_compression, which this reader does not support"},
     {"SceneNotAnIndex", TEXT, [](GltfFile& g) { g.doc["scene"] = "0"; }, " Error: glTF scene is not a whole number of 0 or more"},
     // Accessors, views and buffers.
     {"AccessorPastItsView", BINARY, [](GltfFile& g) { g.doc["accessors"][0]["count"] = 4; },

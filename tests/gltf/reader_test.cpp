@@ -426,6 +426,19 @@ TEST(Files, BuffersComeFromDataUrisOrFilesBesideTheFile) {
     EXPECT_EQ(read(bytes_of(g.text("data/t%20r.bin")), beside).error, "");
 }
 
+TEST(Files, MembersTheFormatDoesNotDefineAreNotLookedAt) {
+    // Extras and unknown extensions may hold anything, brackets and quotes
+    // in strings included; a member's name given twice is checked each time.
+    GltfFile g = one_triangle();
+    g.doc["extras"] = {{"a", "]}\"{["}, {"b", {1, {2, {{"c", "d"}}}}}};
+    g.doc["nodes"][0]["extensions"] = {{"VENDOR_thing", {{"children", "not mine"}}}};
+    g.doc["meshes"][0]["extras"] = {{"primitives", 7}};
+    EXPECT_EQ(read(bytes_of(g.text())).error, "");
+    std::string twice = g.text();
+    twice.insert(twice.find("\"name\":\"hull\""), "\"mesh\":\"x\",");
+    EXPECT_EQ(read(bytes_of(twice)).error, " Error: glTF nodes[0].mesh is not a whole number of 0 or more");
+}
+
 TEST(Files, IsGltfTellsByContent) {
     const GltfFile g = one_triangle();
     EXPECT_TRUE(kf::is_gltf(g.glb()));
