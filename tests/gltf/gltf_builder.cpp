@@ -16,8 +16,8 @@ std::string base64(const std::vector<uint8_t>& data) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < data.size(); i += 3) {
-        const uint32_t n = static_cast<uint32_t>(data[i]) << 16 | (i + 1 < data.size() ? data[i + 1] << 8 : 0) |
-                           (i + 2 < data.size() ? data[i + 2] : 0);
+        const uint32_t second = i + 1 < data.size() ? data[i + 1] : 0u, third = i + 2 < data.size() ? data[i + 2] : 0u;
+        const uint32_t n = static_cast<uint32_t>(data[i]) << 16 | second << 8 | third;
         out += digits[n >> 18 & 63];
         out += digits[n >> 12 & 63];
         out += i + 1 < data.size() ? digits[n >> 6 & 63] : '=';
