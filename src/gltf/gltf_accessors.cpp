@@ -125,22 +125,6 @@ bool fits(size_t offset, size_t count, size_t stride, size_t element, size_t len
     return count - 1 <= (length - offset - element) / stride;
 }
 
-// The bytes of buffer view `index`, checked to lie inside its buffer.
-std::span<const uint8_t> view_bytes(const tinygltf::Model& g, int index, const std::string& where) {
-    if (index < 0 || static_cast<size_t>(index) >= g.bufferViews.size())
-        throw Fatal(" Error: glTF " + where + ": buffer view " + std::to_string(index) + " is not in the file");
-    const tinygltf::BufferView& v = g.bufferViews[static_cast<size_t>(index)];
-    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g.buffers.size())
-        throw Fatal(" Error: glTF buffer view " + std::to_string(index) + ": buffer " + std::to_string(v.buffer) +
-                    " is not in the file");
-    const std::vector<unsigned char>& data = g.buffers[static_cast<size_t>(v.buffer)].data;
-    if (!fits(v.byteOffset, 1, 1, v.byteLength, data.size()))
-        throw Fatal(" Error: glTF buffer view " + std::to_string(index) + " lies outside its buffer (" +
-                    std::to_string(v.byteLength) + " bytes at " + std::to_string(v.byteOffset) + ", buffer of " +
-                    std::to_string(data.size()) + ")");
-    return {data.data() + v.byteOffset, v.byteLength};
-}
-
 // Replaces the elements a sparse accessor lists with its own values.
 void apply_sparse(const tinygltf::Model& g, const tinygltf::Accessor& a, size_t width, const std::string& where,
                   std::vector<double>& values) {
@@ -172,6 +156,21 @@ void apply_sparse(const tinygltf::Model& g, const tinygltf::Accessor& a, size_t 
 }
 
 } // namespace
+
+std::span<const uint8_t> view_bytes(const tinygltf::Model& g, int index, const std::string& where) {
+    if (index < 0 || static_cast<size_t>(index) >= g.bufferViews.size())
+        throw Fatal(" Error: glTF " + where + ": buffer view " + std::to_string(index) + " is not in the file");
+    const tinygltf::BufferView& v = g.bufferViews[static_cast<size_t>(index)];
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g.buffers.size())
+        throw Fatal(" Error: glTF buffer view " + std::to_string(index) + ": buffer " + std::to_string(v.buffer) +
+                    " is not in the file");
+    const std::vector<unsigned char>& data = g.buffers[static_cast<size_t>(v.buffer)].data;
+    if (!fits(v.byteOffset, 1, 1, v.byteLength, data.size()))
+        throw Fatal(" Error: glTF buffer view " + std::to_string(index) + " lies outside its buffer (" +
+                    std::to_string(v.byteLength) + " bytes at " + std::to_string(v.byteOffset) + ", buffer of " +
+                    std::to_string(data.size()) + ")");
+    return {data.data() + v.byteOffset, v.byteLength};
+}
 
 std::vector<double> read_accessor(const tinygltf::Model& g, int index, Use use, const std::string& where_used) {
     if (index < 0 || static_cast<size_t>(index) >= g.accessors.size())

@@ -136,6 +136,7 @@ std::string without_folder(const std::string& path) {
 std::string image_file_name(const tinygltf::Model& g, size_t i) {
     const tinygltf::Image& image = g.images[i];
     if (!image.uri.empty()) return without_folder(percent_decoded(image.uri));
+    if (image.bufferView >= 0) view_bytes(g, image.bufferView, "image " + std::to_string(i)); // its bytes are in the file
     std::string name = without_folder(image.name);
     if (name.empty()) name = "image" + std::to_string(i);
     std::vector<std::string> extensions;

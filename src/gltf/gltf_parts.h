@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,10 @@ enum class Use { POSITION, NORMAL, TEXCOORD, INDICES };
 // not there, has a type or component type its use does not allow, or whose
 // bytes (or sparse entries) lie outside their buffer view or buffer.
 std::vector<double> read_accessor(const tinygltf::Model& g, int index, Use use, const std::string& where);
+
+// The bytes of buffer view `index`, checked to lie inside its buffer; Fatal,
+// naming `where`, when they do not or the view is not there.
+std::span<const uint8_t> view_bytes(const tinygltf::Model& g, int index, const std::string& where);
 
 // How a material's base colour texture reads the texture coordinates: which
 // set (TEXCOORD_n), and the placement of KHR_texture_transform as the 2 x 3

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -183,6 +184,22 @@ TEST(Import, BuffersAreReadBesideTheSceneNotInTheWorkingFolder) {
     const ProgramRun beside = run_in(folder.path().string(), KEELFORGE_BINARY, {"-q", "--import", "models/ship.gltf"});
     EXPECT_EQ(beside.status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "test.pof"));
+}
+
+TEST(Import, AScenePipedInIsToldByItsContentToo) {
+    const kft::TempFolder folder;
+    for (const auto& [name, bytes] : {std::pair<std::string, std::vector<uint8_t>>{"a.glb", glb()}, {"a.gltf", gltf_text()},
+                                      {"a.cob", cob_scene()}}) {
+        SCOPED_TRACE(name);
+        kft::write_file(folder / name, bytes);
+        const std::string cmd = "cd " + kft::shell_quote(folder.path().string()) + " && cat " + name + " | " +
+                                kft::shell_quote(KEELFORGE_BINARY) + " -q --import /dev/stdin -o " + name + ".pof";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        const std::string plain = "cd " + kft::shell_quote(folder.path().string()) + " && " +
+                                  kft::shell_quote(KEELFORGE_BINARY) + " -q --import " + name + " -o plain.pof";
+        EXPECT_EQ(std::system(plain.c_str()), 0);
+        EXPECT_EQ(kft::read_file(folder / (name + ".pof")), kft::read_file(folder / "plain.pof"));
+    }
 }
 
 TEST(Import, ScaleMultipliesEveryPosition) {

@@ -218,6 +218,14 @@ const BadFile bad_files[] = {
          g.add("materials", {{"name", "m"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
      },
      " Error: glTF texture 0: image 5 is not in the file"},
+    {"ImageOutsideItsBuffer", BINARY,
+     [](GltfFile& g) {
+         g.add("bufferViews", {{"buffer", 0}, {"byteOffset", 1000}, {"byteLength", 10}});
+         g.add("images", {{"bufferView", 2}, {"mimeType", "image/png"}});
+         g.add("textures", {{"source", 0}});
+         g.add("materials", {{"name", "m"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+     },
+     " Error: glTF buffer view 2 lies outside its buffer (10 bytes at 1000, buffer of 42)"},
     {"TextureTransformNotAnObject", BINARY,
      [](GltfFile& g) {
          textured(g);

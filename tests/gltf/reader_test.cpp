@@ -24,6 +24,11 @@ int add_triangle_mesh(GltfFile& g, const std::string& name, int material = -1) {
     return g.add("meshes", {{"name", name}, {"primitives", {p}}});
 }
 
+// A triangle list with 32-bit indices.
+Json triangles_of(GltfFile& g, const std::vector<float>& positions, const std::vector<uint32_t>& indices) {
+    return {{"attributes", {{"POSITION", g.floats(positions, 3)}}}, {"indices", g.indices(indices, UNSIGNED_INT)}};
+}
+
 // The file with one node holding `mesh`, in the default scene.
 void one_node(GltfFile& g, int mesh) {
     const int n = g.add("nodes", {{"name", "n"}, {"mesh", mesh}});
@@ -404,6 +409,35 @@ TEST(Materials, ATextureWithoutAnImageKeepsTheColour) {
     EXPECT_EQ(r.imported.notes, std::vector<std::string>{"material 0 \"m\": texture 0, which names no image (its faces keep the flat colour)"});
     EXPECT_EQ(r.scene.cob_face[0].type, kf::FACE_FLAT);
     EXPECT_EQ(r.scene.cob_face[0].color_or_texture, 255);
+}
+
+TEST(Limits, GroupsAndVerticesOfAGltfSceneAtTheLimitAndOnePast) {
+    // A root and its children, one triangle each; one mesh of separate
+    // triangles (the scene's vertices are its distinct positions).
+    const auto groups = [](int count) {
+        GltfFile g;
+        const int m = add_triangle_mesh(g, "m");
+        std::vector<int> children;
+        for (int i = 1; i < count; ++i) children.push_back(g.add("nodes", {{"name", "g"}, {"mesh", m}}));
+        g.add("scenes", {{"nodes", {g.add("nodes", {{"name", "root"}, {"mesh", m}, {"children", children}})}}});
+        return g.glb();
+    };
+    const auto vertices = [](uint32_t triangles) {
+        GltfFile g;
+        std::vector<float> positions;
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i < triangles; ++i) {
+            const auto x = static_cast<float>(i);
+            positions.insert(positions.end(), {x, 0, 0, x, 1, 0, x, 0, 1});
+            indices.insert(indices.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        one_node(g, g.add("meshes", {{"primitives", {triangles_of(g, positions, indices)}}}));
+        return g.glb();
+    };
+    EXPECT_EQ(read(groups(100)).error, "");
+    EXPECT_EQ(read(groups(101)).error, " Error: Sections > SOBJ_MAX");
+    EXPECT_EQ(read(vertices(5000)).error, "");
+    EXPECT_EQ(read(vertices(5001)).error, " Error: Vertices > VEC_MAX");
 }
 
 TEST(Files, BuffersComeFromDataUrisOrFilesBesideTheFile) {
