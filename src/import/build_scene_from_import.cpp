@@ -2,8 +2,6 @@
 // and objects into the scene tables, and the report of what was read.
 #include "import/import_parts.h"
 
-#include <algorithm>
-
 namespace kf {
 
 std::string quoted_name(const std::string& name) {
@@ -49,8 +47,6 @@ void build_scene_from_import(const ImportScene& imported, double scale, Scene& s
             if (has_faces(imported.meshes[m]))
                 import_object(imported, m, w, static_cast<int32_t>(g), looks, scene, out);
     }
-    if (std::none_of(scene.cob_face.begin(), scene.cob_face.end(), [](const CobFace& f) { return f.given_normals; }))
-        scene.corner_normal.clear();
     std::fprintf(out, " Groups = %u, objects = %u, materials = %u, textures = %u\n", scene.cob_scount(), scene.chunknum,
                  scene.Matlcount(), scene.n_textures());
     if (scene.cob_face.empty()) throw Fatal(" Error: the scene has no faces to convert");

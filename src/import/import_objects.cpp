@@ -72,8 +72,8 @@ struct WeldTable {
     // where it belongs.
     template <typename Same> int32_t& slot(uint64_t bits, Same same) {
         uint64_t h = bits * 0x9e3779b97f4a7c15ULL;
-        for (size_t at = static_cast<size_t>(h ^ (h >> 29)) & mask;; at = (at + 1) & mask)
-            if (slots[at] < 0 || same(slots[at])) return slots[at];
+        for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
+            if (slots[i] < 0 || same(slots[i])) return slots[i];
     }
 };
 
@@ -87,7 +87,7 @@ struct ObjectBuilder {
     const Matrix& world;
     const std::array<double, 9> normals;
     Scene& scene;
-    CobFace face; // what every face of the object shares
+    CobFace face; // the next face but for its corners: its object, group and look
     // Per position of the mesh: its scene vertex and texture coordinate
     // entry, -1 until a face uses it.
     std::vector<int32_t> vertex_of, uv_of;
@@ -152,10 +152,14 @@ struct ObjectBuilder {
         CobFace f = face;
         f.n_points = count;
         f.first_corner = static_cast<uint32_t>(scene.cob_corner.size());
+        // The corner normals stay empty until a face brings its own; from
+        // then on they run parallel to the corners.
+        if (f.given_normals) scene.corner_normal.resize(f.first_corner);
+        const bool parallel = !scene.corner_normal.empty() || f.given_normals;
         for (uint32_t k = 0; k < count; ++k) {
             const CobCorner corner{vertex(corners[k]), uv(corners[k])};
             scene.cob_corner.push_back(corner);
-            scene.corner_normal.push_back(f.given_normals ? normal(corners[k]) : vec3{});
+            if (parallel) scene.corner_normal.push_back(f.given_normals ? normal(corners[k]) : vec3{});
         }
         if (scene.cob_pcount() + 1 > POLY_MAX) throw Fatal(" Error: Polygons > POLY_MAX");
         scene.cob_face.push_back(f);
@@ -228,7 +232,7 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
     // stays first, so each fan triangle (c0, ck, ck+1) becomes
     // (c0, ck+1, ck), as the glTF export turns the model's.
     const bool keep_order = determinant3(world) < 0;
-    std::vector<uint32_t> polygon;
+    std::vector<uint32_t> polygon, piece;
     std::vector<int32_t> used; // the materials the faces take, in the order of first use
     size_t next = 0;
     for (size_t f = 0; f < mesh.face_sizes.size(); ++f) {
@@ -248,7 +252,6 @@ void import_object(const ImportScene& in, uint32_t m, const Matrix& world, int32
         // A face of more than POINTS_MAX corners becomes a fan of faces
         // around its first corner, each of at most POINTS_MAX: the same
         // triangles as the whole face's fan.
-        std::vector<uint32_t> piece;
         for (uint32_t start = 1; start + 1 < size; start += POINTS_MAX - 2) {
             const uint32_t end = std::min(size, start + POINTS_MAX - 1);
             piece.assign(1, polygon[0]);

@@ -272,12 +272,21 @@ TEST(Normals, GivenNormalsGoThroughTheInverseTransposeAndTheMirror) {
     EXPECT_FALSE(model.model_poly[1].given_normals);
 }
 
-TEST(Normals, NoFaceWithNormalsLeavesTheTableEmpty) {
+TEST(Normals, TheTableIsEmptyOrParallelToTheCorners) {
     SceneBuilder b;
-    b.roots({b.node("n", {b.mesh(small_triangle())})});
-    const Imported r = import_scene(b.scene);
-    ASSERT_EQ(r.error, "");
-    EXPECT_TRUE(r.scene.corner_normal.empty());
+    const uint32_t plain = b.mesh(small_triangle("plain"));
+    b.roots({b.node("n", {plain, plain})});
+    const Imported none = import_scene(b.scene);
+    ASSERT_EQ(none.error, "");
+    EXPECT_TRUE(none.scene.corner_normal.empty());
+    // Faces without normals before and after one with them.
+    kf::ImportMesh with = small_triangle("with");
+    with.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    b.scene.nodes[0].meshes = {plain, b.mesh(with), plain};
+    const Imported mixed = import_scene(b.scene);
+    ASSERT_EQ(mixed.error, "");
+    ASSERT_EQ(mixed.scene.corner_normal.size(), mixed.scene.cob_corner.size());
+    for (size_t c = 0; c < 9; ++c) EXPECT_EQ(mixed.scene.corner_normal[c].x, c >= 3 && c < 6 ? 1.0f : 0.0f) << c;
 }
 
 TEST(Vertices, CornersWeldByPositionWithinAnObjectOnly) {
