@@ -2,11 +2,12 @@
 // passes over a member of the wrong kind as if it were not there (a material
 // whose pbrMetallicRoughness is a list loses its texture, a texture index of
 // -1 reads as none), so each member the glTF format defines is checked for
-// its kind here, with the path to it in the error line. Extensions the file
-// requires are checked first: a file compressed with one that the reader
-// lacks would otherwise fail on the data it replaces, with a less telling
-// message. The check walks the text once without building a value tree:
-// building one took as long as the library's own reading.
+// its kind here, with the path to it in the error line. The version and the
+// extensions the file requires are checked first: a glTF 1 file is laid out
+// otherwise, and a file compressed with an extension the reader lacks would
+// otherwise fail on the data it replaces, both with less telling messages.
+// The check walks the text once without building a value tree: building one
+// took as long as the library's own reading.
 #include "gltf/gltf_parts.h"
 
 #include "base/keelforge.h"
@@ -146,6 +147,7 @@ struct Walk {
     JsonScan s;
     std::string problem;
     std::vector<std::string> required;
+    std::string_view version; // asset.version as written
 };
 
 void found(Walk& w, const std::string& path, const std::string& what) {
@@ -226,9 +228,14 @@ bool check_value(Walk& w, const Member& m, const std::string& path) {
             found(w, path, "is not an array of objects");
             return s.skip_value();
         });
-    case Kind::STRING:
+    case Kind::STRING: {
+        std::string_view text;
         if (c != '"') problem = "is not a string";
+        else if (!s.string(text)) return false;
+        else if (path == "asset.version") w.version = text;
+        if (problem == nullptr) return true;
         break;
+    }
     case Kind::NUMBER:
     case Kind::INDEX:
     case Kind::BOOL: {
@@ -313,9 +320,13 @@ bool understood(const std::string& extension) {
 }
 
 void check_json(std::string_view text) {
-    Walk w{JsonScan{text}, {}, {}};
+    Walk w{JsonScan{text}, {}, {}, {}};
     if (text.starts_with("\xEF\xBB\xBF")) w.s.at = 3; // a UTF-8 byte order mark
     if (!check_object(w, gltf_shape(), "")) return; // the library says what is wrong with the text
+    // A glTF 1 file is laid out otherwise: its version says more than the
+    // kinds of its members.
+    if (!w.version.empty() && !w.version.starts_with("2."))
+        throw Fatal(" Error: the file is glTF version " + one_line(std::string(w.version)) + "; only glTF 2 is read");
     for (const std::string& extension : w.required)
         if (!understood(extension))
             throw Fatal(" Error: the glTF file requires the extension " + one_line(extension) +

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace kf {
 

@@ -50,6 +50,12 @@ const BadFile bad_files[] = {
      " Error: cannot read the glTF file: \"asset\" object not found in .gltf or not an object type"},
     {"VersionOne", TEXT, [](GltfFile& g) { g.doc["asset"]["version"] = "1.0"; },
      " Error: the file is glTF version 1.0; only glTF 2 is read"},
+    {"VersionOneLaidOutAsSuch", TEXT,
+     [](GltfFile& g) {
+         g.doc["asset"]["version"] = "1.0";
+         g.doc["meshes"] = {{"tri", g.doc["meshes"][0]}};
+     },
+     " Error: the file is glTF version 1.0; only glTF 2 is read"},
     {"RequiresCompression", BINARY,
      [](GltfFile& g) { g.doc["extensionsRequired"] = {"KHR_materials_unlit", "KHR_draco_mesh_compression"}; },
      " Error: the glTF file requires the extension KHR_draco_mesh_compression, which this reader does not support"},
