@@ -82,6 +82,10 @@ TEST(Import, ABinaryCobSceneConvertsExactlyAsWithoutTheOption) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> scenes = {
         {"ship", kft::read_file(std::string(KEELFORGE_SOURCE_DIR) + "/examples/ship.cob")}};
     for (const kft::ExportScene& s : kft::export_scenes()) scenes.emplace_back(s.name, s.cob);
+    for (const char* real : kft::REAL_SCENES) {
+        scenes.emplace_back(real, kft::read_real_scene(std::string(real) + ".cob"));
+        scenes.emplace_back(std::string(real) + "_ascii", kft::read_real_scene(std::string(real) + "_ascii.cob"));
+    }
     // A scene the reader refuses, and an ASCII one (which the plain reader
     // refuses until the ASCII transcoder reads it here).
     scenes.emplace_back("refused", kft::CobBuilder().grou("a").grou("detail1").grou("detail1x").end().bytes());
