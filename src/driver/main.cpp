@@ -1,5 +1,6 @@
 // keelforge [-q] [-o OUT.pof] file.cob: converts one binary COB scene into a
-// POF model ("test.pof" unless -o names another file).
+// POF model ("test.pof" unless -o names another file); with --import SCENE,
+// a scene in any format the converter reads.
 #include "driver/run.h"
 #include "base/keelforge.h"
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     const kf::Console console{report, cl.quiet ? stdout : report, cl.quiet};
     int status = 1;
     try {
-        status = kf::convert(cl.scene, cl.output, console);
+        status = cl.import ? kf::convert_import(cl.scene, cl.output, cl.scale, console)
+                           : kf::convert(cl.scene, cl.output, console);
     } catch (const kf::Fatal& e) {
         kf::print_failure(console, cl.scene, e.what());
         status = e.status();

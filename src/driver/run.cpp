@@ -1,16 +1,16 @@
 #include "driver/run.h"
 
-#include "base/bytes.h"
-#include "cob/reader.h"
+#include "driver/read_scene.h"
 #include "model/model.h"
 #include "pof/pof.h"
 #include "base/output_file.h"
 #include "base/version.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace kf {
 
@@ -18,20 +18,37 @@ namespace {
 
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
-// Reads the scene. A regular file is read through the cursor's window, so
-// the chunks the reader skips are never read at all; anything else (a pipe,
-// a device) is read whole first.
-void read_input(FILE* in, Scene& scene, FILE* out) {
-    struct stat st {};
-    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
-        Cursor cursor = Cursor::over_file(fileno(in), static_cast<size_t>(st.st_size));
-        read_cob_file(cursor, scene, out);
-        return;
+// Opens the scene and prints the report's head (the banner and the scene's
+// name). Returns no file after printing "File not found" for a scene that
+// does not exist; throws Fatal for an output that is the scene itself or a
+// scene that cannot be opened.
+File open_scene(const std::string& scene_path, const std::string& output, const Console& console) {
+    if (is_same_file(output, scene_path)) throw Fatal(" Error: cannot write " + output + ": it is the input file");
+    File in(std::fopen(scene_path.c_str(), "rb"), &std::fclose);
+    if (!in && errno == ENOENT) {
+        print_failure(console, scene_path, "File not found\n");
+        std::fprintf(console.report, "\n Done...\n");
+        return in;
     }
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    if (!read_whole_file(in, bytes, reason)) throw Fatal(" Error: cannot read the input file: " + reason);
-    read_cob_file(bytes, scene, out);
+    const std::string open_failure = in ? "" : std::strerror(errno);
+    std::fprintf(console.report, " %s", banner);
+    std::fprintf(console.report, " Processing %s\n\n", scene_path.c_str());
+    if (!in) throw Fatal(" Error: cannot read the input file: " + open_failure);
+    return in;
+}
+
+// Builds the model of the scene and writes it: the rest of every run. The
+// scene is gone before the file is written: the writer needs the model only,
+// and the scene's memory serves it.
+int build_and_write(Scene&& scene, const std::string& output, FILE* report) {
+    Model model;
+    {
+        const Scene read = std::move(scene);
+        build_model(read, model, report);
+    }
+    write_pof_file(model, report, output);
+    std::fprintf(report, "\n Done...\n");
+    return 0;
 }
 
 } // namespace
@@ -39,7 +56,7 @@ void read_input(FILE* in, Scene& scene, FILE* out) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::string> scenes;
-    bool output_given = false, options_end = false;
+    bool output_given = false, options_end = false, scale_given = false;
     auto refuse = [&](const std::string& problem) {
         cl.action = CommandLine::Action::USAGE;
         cl.with_options = true;
@@ -72,9 +89,35 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 return refuse("-o needs a file name, not " + name + " (write ./" + name + " for a file of that name)");
             cl.output = name;
             output_given = true;
+        } else if (a == "-i" || a == "--import") {
+            cl.with_import = true;
+            if (cl.import) return refuse(a + " given twice");
+            if (i + 1 == args.size()) return refuse(a + " needs a scene file");
+            const std::string& name = args[++i];
+            if (name.size() > 1 && name[0] == '-')
+                return refuse(a + " needs a scene file, not " + name + " (write ./" + name + " for a file of that name)");
+            cl.import = true;
+            cl.scene = name;
+        } else if (a == "--scale") {
+            cl.with_import = true;
+            if (scale_given) return refuse("--scale given twice");
+            if (i + 1 == args.size()) return refuse("--scale needs a number");
+            const std::string& number = args[++i];
+            char* end = nullptr;
+            errno = 0;
+            cl.scale = std::strtod(number.c_str(), &end);
+            if (number.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(cl.scale) || !(cl.scale > 0))
+                return refuse("--scale needs a positive number, not " + number);
+            scale_given = true;
         } else {
             return refuse("unknown option " + a);
         }
+    }
+    if (scale_given && !cl.import) return refuse("--scale goes with --import only");
+    if (cl.import) {
+        if (!scenes.empty()) return refuse("--import names the scene: " + scenes[0] + " is one scene too many");
+        cl.action = CommandLine::Action::CONVERT;
+        return cl;
     }
     if (scenes.size() == 1) {
         cl.action = CommandLine::Action::CONVERT;
@@ -85,7 +128,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 void print_usage(FILE* out, const CommandLine& cl) {
     if (!cl.problem.empty()) std::fprintf(out, "keelforge: %s\n", cl.problem.c_str());
-    if (cl.with_options)
+    if (cl.with_import)
+        std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] [--scale S] --import SCENE\n%s\n Done...\n", banner);
+    else if (cl.with_options)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] file.cob\n%s\n Done...\n", banner);
     else
         std::fprintf(out, "Usage: keelforge file.cob\n%s\n Done...\n", banner);
@@ -94,14 +139,21 @@ void print_usage(FILE* out, const CommandLine& cl) {
 void print_help(FILE* out) {
     std::fprintf(out,
                  "Usage: keelforge [-q] [-o OUT.pof] file.cob\n"
+                 "       keelforge [-q] [-o OUT.pof] [--scale S] --import SCENE\n"
                  "       keelforge -h | --help | --version\n"
                  "\n"
                  "Converts a binary COB scene into a POF model, written to test.pof in the\n"
                  "current folder, and reports on standard output what it reads and builds.\n"
-                 "The model is written whole or not at all.\n"
+                 "The model is written whole or not at all. A scene in another format (glTF,\n"
+                 ".gltf or .glb) is converted with --import.\n"
                  "\n"
                  "Options:\n"
                  "  -o OUT.pof    write OUT.pof instead of test.pof\n"
+                 "  -i, --import SCENE\n"
+                 "                read SCENE in any format the converter reads (binary COB,\n"
+                 "                glTF), told by its content\n"
+                 "  --scale S     with --import: multiply the scene's positions by S (a\n"
+                 "                positive number; 1 keeps the file's units)\n"
                  "  -q, --quiet   print nothing but an error line, when there is one\n"
                  "  -h, --help    print this help\n"
                  "  --version     print the version\n"
@@ -129,29 +181,21 @@ void print_failure(const Console& console, const std::string& scene, const std::
 }
 
 int convert(const std::string& scene_path, const std::string& output, const Console& console) {
-    if (is_same_file(output, scene_path)) throw Fatal(" Error: cannot write " + output + ": it is the input file");
-    File in(std::fopen(scene_path.c_str(), "rb"), &std::fclose);
-    if (!in && errno == ENOENT) {
-        print_failure(console, scene_path, "File not found\n");
-        std::fprintf(console.report, "\n Done...\n");
-        return 1;
-    }
-    const std::string open_failure = in ? "" : std::strerror(errno);
-    FILE* report = console.report;
-    std::fprintf(report, " %s", banner);
-    std::fprintf(report, " Processing %s\n\n", scene_path.c_str());
-    if (!in) throw Fatal(" Error: cannot read the input file: " + open_failure);
+    File in = open_scene(scene_path, output, console);
+    if (!in) return 1;
+    Scene scene;
+    read_input(in.get(), scene, console.report);
+    in.reset(); // the input is closed before the model is built
+    return build_and_write(std::move(scene), output, console.report);
+}
 
-    Model model;
-    {
-        Scene scene;
-        read_input(in.get(), scene, report);
-        in.reset(); // the input is closed before the model is built
-        build_model(scene, model, report);
-    } // the writer needs the model only: the scene's memory serves it
-    write_pof_file(model, report, output);
-    std::fprintf(report, "\n Done...\n");
-    return 0;
+int convert_import(const std::string& scene_path, const std::string& output, double scale, const Console& console) {
+    File in = open_scene(scene_path, output, console);
+    if (!in) return 1;
+    Scene scene;
+    read_any_scene(in.get(), scene_path, scale, scene, console.report);
+    in.reset();
+    return build_and_write(std::move(scene), output, console.report);
 }
 
 } // namespace kf

@@ -10,15 +10,20 @@ namespace kf {
 
 // What the command line asks for:
 //   keelforge [-q | --quiet] [-o OUT.pof] file.cob
+//   keelforge [-q | --quiet] [-o OUT.pof] [--scale S] (-i | --import) SCENE
 //   keelforge -h | --help | --version
 // Options may stand before or after the scene; "--" ends them, for a scene
 // whose name starts with '-' ("-" alone is a name). Without options, exactly
-// one argument is the scene, as ever.
+// one argument is the scene, as ever. With --import the scene is the
+// option's argument, read in any format the converter reads.
 struct CommandLine {
     enum class Action { CONVERT, HELP, VERSION, USAGE };
     Action action = Action::USAGE;
     bool with_options = false; // the options were used: a usage error names them
+    bool with_import = false;  // --import or --scale was used: a usage error shows theirs
     bool quiet = false;        // print nothing but an error line
+    bool import = false;       // --import: the scene may be in any format
+    double scale = 1.0;        // --scale: positions of an imported scene are multiplied by it
     std::string problem;       // for USAGE: what is wrong, when it is more than the count
     std::string scene;
     std::string output = "test.pof";
@@ -50,5 +55,10 @@ void print_failure(const Console& console, const std::string& scene, const std::
 // error, and for an output that is the input file itself, which it refuses
 // before reading anything.
 int convert(const std::string& scene, const std::string& output, const Console& console);
+
+// The same for --import: the scene in any format the converter reads, its
+// positions multiplied by `scale`. A binary COB scene converts exactly as
+// convert converts it (at scale 1).
+int convert_import(const std::string& scene, const std::string& output, double scale, const Console& console);
 
 } // namespace kf

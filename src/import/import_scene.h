@@ -34,6 +34,11 @@ struct ImportMesh {
     std::vector<uint32_t> face_sizes;             // corners of each face
     std::vector<uint32_t> indices;                // the corners of every face, face after face
     int32_t material = -1;                        // into ImportScene::materials; -1 for none (plain white)
+    // Empty, or the material of each face (as `material`), for a mesh whose
+    // faces differ: a format that splits a mesh by material (glTF's
+    // primitives) gives it back whole, one object as a COB object is,
+    // instead of an object per material.
+    std::vector<int32_t> face_materials;
 };
 
 struct ImportNode {
@@ -51,7 +56,16 @@ struct ImportScene {
     // The root nodes of every scene of the file, the main (default) scene's
     // first; a node listed in several scenes counts once.
     std::vector<uint32_t> roots;
+    // What the reader left out of the file and why, one line of text each
+    // ("mesh 2 \"Wire\" primitive 0: lines, which have no faces"): the report
+    // names every part of the file that does not reach the model.
+    std::vector<std::string> notes;
 };
+
+// `name` as a report or error line shows it: between double quotes, each
+// control character (a line break, say) as '?', so that a name from a file
+// never breaks the one line it stands on.
+std::string quoted_name(const std::string& name);
 
 // Fills `scene` from `imported` by the import conventions, reporting what was
 // read on `out`; `scale` multiplies positions. Throws Fatal for a scene that
