@@ -2,8 +2,7 @@
 
 #include "base/bytes.h"
 #include "cob/reader.h"
-#include "gltf/gltf.h"
-#include "import/import_scene.h"
+#include "cob/ascii_cob.h"
 
 #include <cctype>
 #include <cerrno>
@@ -17,18 +16,7 @@ namespace {
 
 constexpr size_t COB_HEADER_SIZE = 32;
 
-// A COB header by its shape: " V" and the format version "dd.dd" at bytes 8
-// to 14, the variant letter at 15 ('B' binary, 'A' text), the byte order
-// ("LH" or "HL") at 16. The name before them is not looked at.
-char cob_variant(std::span<const uint8_t> head) {
-    if (head.size() < 18) return 0;
-    auto digit = [&](size_t i) { return std::isdigit(head[i]) != 0; };
-    const bool version = head[8] == ' ' && head[9] == 'V' && digit(10) && digit(11) && head[12] == '.' && digit(13) &&
-                         digit(14);
-    const bool order = (head[16] == 'L' && head[17] == 'H') || (head[16] == 'H' && head[17] == 'L');
-    if (!version || !order || (head[15] != 'A' && head[15] != 'B')) return 0;
-    return static_cast<char>(head[15]);
-}
+} // namespace
 
 bool has_extension(const std::string& path, const char* extension) {
     const size_t n = std::strlen(extension);
@@ -37,6 +25,8 @@ bool has_extension(const std::string& path, const char* extension) {
         if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != extension[i]) return false;
     return true;
 }
+
+namespace {
 
 // The first bytes of a regular file, read where they lie: the file's
 // position stays where it was, for the plain COB reader.
@@ -69,38 +59,30 @@ void read_input(FILE* in, Scene& scene, FILE* out) {
     read_cob_file(bytes, scene, out);
 }
 
-SceneFormat scene_format(std::span<const uint8_t> head, bool all, const std::string& path) {
-    if (head.size() >= 4 && std::memcmp(head.data(), "glTF", 4) == 0) return SceneFormat::GLTF;
-    const char variant = cob_variant(head);
-    if (variant == 'B') return SceneFormat::BINARY_COB;
-    if (variant == 'A') return SceneFormat::ASCII_COB;
-    if (all && is_gltf(head)) return SceneFormat::GLTF;
-    // A file that says nothing clear about itself: a damaged glTF file is
-    // still best told what is wrong with it by the glTF reader.
-    if (has_extension(path, ".gltf") || has_extension(path, ".glb")) return SceneFormat::GLTF;
+SceneFormat scene_format(std::span<const uint8_t> head) {
+    switch (classify_cob_header(head)) {
+    case CobVariant::BINARY:
+        return SceneFormat::BINARY_COB;
+    case CobVariant::TEXT:
+        return SceneFormat::ASCII_COB;
+    case CobVariant::NOT_COB:
+        break;
+    }
     return SceneFormat::OTHER;
 }
 
 void read_any_scene(FILE* in, const std::string& path, double scale, Scene& scene, FILE* out) {
     struct stat st {};
     const bool regular = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode);
-    std::vector<uint8_t> bytes;
-    if (regular) {
-        bytes = read_head(in);
-        const SceneFormat format = scene_format(bytes, false, path);
-        if (format == SceneFormat::BINARY_COB || format == SceneFormat::ASCII_COB) {
-            // The plain path: a binary COB scene converts as without --import.
-            // (An ASCII scene will be turned into a binary one first by
-            // transcode_ascii_cob; until then the plain reader refuses it
-            // with its own message.)
-            read_input(in, scene, out);
-            scene.model_scale *= scale;
-            return;
-        }
+    if (regular && scene_format(read_head(in)) == SceneFormat::BINARY_COB) {
+        // The plain path: a binary COB scene converts as without --import.
+        read_input(in, scene, out);
+        scene.model_scale *= scale;
+        return;
     }
     // All of the file: a regular file in one read of its size, anything
     // else as it comes.
-    bytes.clear();
+    std::vector<uint8_t> bytes;
     if (regular) {
         bytes.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
@@ -116,22 +98,19 @@ void read_any_scene(FILE* in, const std::string& path, double scale, Scene& scen
         std::string reason;
         if (!read_whole_file(in, bytes, reason)) throw Fatal(" Error: cannot read the input file: " + reason);
     }
-    ImportScene imported;
-    switch (scene_format(bytes, true, path)) {
+    switch (scene_format(bytes)) {
     case SceneFormat::BINARY_COB:
-    case SceneFormat::ASCII_COB: // (see above)
         read_cob_file(bytes, scene, out);
-        scene.model_scale *= scale;
-        return;
-    case SceneFormat::GLTF:
-        read_gltf(bytes, path, imported);
+        break;
+    case SceneFormat::ASCII_COB:
+        // Turned into the binary chunks, read by the one COB reader.
+        read_cob_file(transcode_ascii_cob(bytes), scene, out);
         break;
     case SceneFormat::OTHER:
-        // The formats of the general importer library will be read here,
-        // into an ImportScene as the glTF reader fills one.
-        throw Fatal(" Error: unsupported scene format");
+        read_other_format(bytes, regular ? path : "", scale, scene, out);
+        return;
     }
-    build_scene_from_import(imported, scale, scene, out);
+    scene.model_scale *= scale;
 }
 
 } // namespace kf

@@ -16,19 +16,33 @@ namespace kf {
 // anything else (a pipe, a device) is read whole first.
 void read_input(FILE* in, Scene& scene, FILE* out);
 
-// What a scene file holds, as its content tells (its name only where the
-// content cannot).
-enum class SceneFormat { BINARY_COB, ASCII_COB, GLTF, OTHER };
+// Whether `path` ends in `extension` (lower case, with its dot), letter case ignored.
+bool has_extension(const std::string& path, const char* extension);
 
-// `head` is the start of the file (at least its first 32 bytes when it has
-// them), or all of it; `all` says which: a JSON file is known for glTF by
-// its content only when all of it is at hand.
-SceneFormat scene_format(std::span<const uint8_t> head, bool all, const std::string& path);
+// What a scene file is by the header it starts with: a COB scene, binary or
+// text, or anything else (read_other_format tells more, by content and
+// where that cannot tell, by name).
+enum class SceneFormat { BINARY_COB, ASCII_COB, OTHER };
+
+// `head` is the start of the file: at least its first 32 bytes when it has
+// them.
+SceneFormat scene_format(std::span<const uint8_t> head);
 
 // Reads the scene open as `in` (named `path`) in whichever format it is, and
 // fills the scene tables with positions to be scaled by `scale` (a COB
 // scene's own scale times it). A binary COB scene is read exactly as
-// read_input reads it. Throws Fatal.
+// read_input reads it; a text one is turned into the binary chunks first.
+// Throws Fatal.
 void read_any_scene(FILE* in, const std::string& path, double scale, Scene& scene, FILE* out);
+
+// A scene without a COB header, all of whose bytes are `bytes`, read from
+// the file `path` (empty when it came through a pipe): a glTF scene by its
+// content, a damaged COB or glTF scene by its name (for its reader's
+// message), or any other one, which keelforge-import reads with the
+// system's importer library.
+// (import_formats.cpp; in a build without the import, no_import_formats.cpp
+// refuses it.)
+void read_other_format(std::span<const uint8_t> bytes, const std::string& path, double scale, Scene& scene,
+                       FILE* out);
 
 } // namespace kf

@@ -287,3 +287,17 @@ TEST(CommandLine, OutputThatIsNoRegularFile) {
     EXPECT_EQ(r.stdout_text, "scene.cob: Error: cannot write .: Is a directory\n");
     EXPECT_TRUE(r.files.empty());
 }
+
+// Formats other than COB and glTF are read by keelforge-import, a program
+// beside keelforge; a keelforge copied without it says so in one line.
+TEST(CommandLine, ImportProgramMissing) {
+    const TempFolder folder;
+    std::filesystem::copy_file(KEELFORGE_BINARY, folder / "keelforge");
+    write_file(folder / "a.obj", std::vector<uint8_t>{'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
+    const std::string cmd = "cd " + shell_quote(folder.path().string()) + " && ./keelforge -q --import a.obj > out.txt 2>&1";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(read_text(folder / "out.txt"), "a.obj: Error: cannot read the scene: keelforge-import, which reads formats "
+                                              "other than COB and glTF, is not installed beside keelforge\n");
+}

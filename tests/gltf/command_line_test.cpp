@@ -82,14 +82,9 @@ TEST(Import, ABinaryCobSceneConvertsExactlyAsWithoutTheOption) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> scenes = {
         {"ship", kft::read_file(std::string(KEELFORGE_SOURCE_DIR) + "/examples/ship.cob")}};
     for (const kft::ExportScene& s : kft::export_scenes()) scenes.emplace_back(s.name, s.cob);
-    for (const char* real : kft::REAL_SCENES) {
-        scenes.emplace_back(real, kft::read_real_scene(std::string(real) + ".cob"));
-        scenes.emplace_back(std::string(real) + "_ascii", kft::read_real_scene(std::string(real) + "_ascii.cob"));
-    }
-    // A scene the reader refuses, and an ASCII one (which the plain reader
-    // refuses until the ASCII transcoder reads it here).
+    for (const char* real : kft::REAL_SCENES) scenes.emplace_back(real, kft::read_real_scene(std::string(real) + ".cob"));
+    // A scene the reader refuses.
     scenes.emplace_back("refused", kft::CobBuilder().grou("a").grou("detail1").grou("detail1x").end().bytes());
-    scenes.emplace_back("ascii", kft::CobBuilder('A').end().bytes());
     for (const auto& [name, cob] : scenes) {
         SCOPED_TRACE(name);
         const RunResult plain = run_keelforge(cob, "scene.cob");
@@ -128,10 +123,12 @@ const FormatCase format_cases[] = {
      " Error: cannot read the glTF file: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
      "while parsing value - invalid literal; last read: 'th'"},
     {"EmptyNamedGlb", "a.glb", empty, " Error: cannot read the glTF file: JSON string too short"},
-    // Anything else is for a reader still to come.
-    {"Obj", "a.obj", obj_text, " Error: unsupported scene format"},
-    {"JsonWithoutAsset", "a.json", other_json, " Error: unsupported scene format"},
-    {"Empty", "a.dat", empty, " Error: unsupported scene format"},
+    // Anything else goes to the importer library, in keelforge-import.
+    {"Obj", "a.obj", obj_text, ""},
+    {"JsonWithoutAsset", "a.json", other_json,
+     " Error: cannot read the scene: No suitable reader found for the file format of file \"a.json\"."},
+    {"Empty", "a.dat", empty,
+     " Error: cannot read the scene: No suitable reader found for the file format of file \"a.dat\"."},
 };
 
 class Formats : public ::testing::TestWithParam<FormatCase> {};
