@@ -1,6 +1,6 @@
-#include "export_fixtures.h"
+#include "pofinfo/support/export_fixtures.h"
 
-#include "fixtures.h"
+#include "pofinfo/support/fixtures.h"
 #include "support/cob_builder.h"
 #include "support/export_scenes.h"
 #include "support/files.h"

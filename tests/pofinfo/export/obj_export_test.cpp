@@ -2,8 +2,8 @@
 // of detail level 0, each material's triangles after its usemtl, every
 // position (in model space), normal and texture coordinate against the POF
 // file, and a material file with each material's colour or image.
-#include "export_fixtures.h"
-#include "fixtures.h"
+#include "pofinfo/support/export_fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export.h"
 #include "pofinfo/preview/preview_parts.h"

@@ -2,8 +2,8 @@
 // position, normal, texture coordinate, material, image and scene against
 // the POF file, and every triangle's winding against its polygon's normal
 // after the change of axes.
-#include "export_fixtures.h"
-#include "fixtures.h"
+#include "pofinfo/support/export_fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export.h"
 #include "pofinfo/export/gltf_library.h"
