@@ -1,5 +1,6 @@
-// Damaged files given to pofinfo: status 1, and the verdict names the byte
-// where the fault lies, the one the reader reports (tests/pofread/corrupt_test.cpp).
+// Damaged files given to pofinfo: status 1, and a verdict that names the
+// byte where the fault lies, the one the reader reports
+// (tests/pofread/corrupt_test.cpp).
 #include "pofinfo/support/corruptions.h"
 #include "pofinfo/support/fixtures.h"
 
