@@ -1,6 +1,6 @@
-// Models for the pofinfo tests: scenes converted by the built keelforge, a
-// hand-made file with a deep opcode tree, byte helpers and a runner for the
-// pofinfo program.
+// Models for the tests of the POF reader and of pofinfo: scenes converted by
+// the built keelforge, a hand-made file with a deep opcode tree, byte helpers
+// and a runner for the pofinfo program.
 #pragma once
 
 #include "base/keelforge.h"
@@ -106,6 +106,9 @@ PofinfoRun run_pofinfo(const std::vector<std::string>& args, const std::vector<u
 
 // One red triangle in a group named wing, converted.
 std::vector<uint8_t> small_model();
+
+// small_model() with a format version the reader refuses (7).
+std::vector<uint8_t> damaged_model();
 
 // pofinfo's usage lines, as a usage error prints them after its reason.
 extern const std::string usage_lines;

@@ -17,11 +17,12 @@ struct ExportModel {
     std::vector<uint8_t> pof;
 };
 
-// The bundled example, the four real scenes (their package must be
-// installed), the generated export scenes and a few edge cases: a model
-// without subobjects, a subobject without polygons, a shield without faces.
-// Each converted once per test program.
-const std::vector<ExportModel>& export_models();
+// A model by name: "example" (the bundled example), the four real scenes
+// (their package must be installed), the generated export scenes and a few
+// edge cases: "rich", "no_subobjects", "empty_group" (a subobject without
+// polygons), "shield_without_faces", "no_detail_list", "debris_on_hull",
+// "bare_hull_with_child" and "bare_hull". Each is converted when first asked
+// for, once per test program; an unknown name throws.
 const ExportModel& export_model(const std::string& name);
 
 // A point or normal in glTF's and OBJ's axes: x mirrored.

@@ -1,6 +1,6 @@
-#include "export_fixtures.h"
+#include "pofinfo/support/export_fixtures.h"
 
-#include "fixtures.h"
+#include "pofinfo/support/fixtures.h"
 #include "support/cob_builder.h"
 #include "support/export_scenes.h"
 #include "support/files.h"
@@ -11,46 +11,56 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 using namespace kft;
 
 namespace pft {
 
-const std::vector<ExportModel>& export_models() {
-    static const std::vector<ExportModel> models = [] {
-        std::vector<ExportModel> out;
-        out.push_back({"example", example_pof()});
-        for (const char* scene : REAL_SCENES) out.push_back({scene, convert(read_real_scene(std::string(scene) + ".cob"))});
-        for (const ExportScene& s : export_scenes()) out.push_back({s.name, convert(s.cob)});
-        out.push_back({"rich", convert(rich_scene())});
-        out.push_back({"no_subobjects", convert(CobBuilder().end().bytes())});
-        out.push_back({"empty_group", convert(CobBuilder().grou("hull").polh(cube()).grou("empty").end().bytes())});
-        out.push_back({"shield_without_faces", convert(CobBuilder().grou("hull").polh(cube()).grou("shield").end().bytes())});
-        // Structures that the converter does not write but a valid file may
-        // hold: no detail level listed (subobject 0 stands in), a debris
-        // piece that hangs from the hull, a hull without polygons whose
-        // child has them, and a hull without polygons alone.
-        const auto example = out.front().pof;
-        out.push_back({"no_detail_list", without_detail_list(example)});
-        out.push_back({"debris_on_hull", with_parent(example, 2, 0)});
+namespace {
+
+// The file of the export model `name`, converted now; none when there is no
+// such model.
+std::optional<std::vector<uint8_t>> make_export_model(const std::string& name) {
+    if (name == "example") return example_pof();
+    for (const char* scene : REAL_SCENES)
+        if (name == scene) return convert(read_real_scene(std::string(scene) + ".cob"));
+    for (const ExportScene& s : export_scenes())
+        if (name == s.name) return convert(s.cob);
+    if (name == "rich") return convert(rich_scene());
+    if (name == "no_subobjects") return convert(CobBuilder().end().bytes());
+    if (name == "empty_group") return convert(CobBuilder().grou("hull").polh(cube()).grou("empty").end().bytes());
+    if (name == "shield_without_faces") return convert(CobBuilder().grou("hull").polh(cube()).grou("shield").end().bytes());
+    // Structures that the converter does not write but a valid file may
+    // hold: no detail level listed (subobject 0 stands in), a debris piece
+    // that hangs from the hull, a hull without polygons whose child has
+    // them, and a hull without polygons alone.
+    if (name == "no_detail_list") return without_detail_list(export_model("example").pof);
+    if (name == "debris_on_hull") return with_parent(export_model("example").pof, 2, 0);
+    if (name == "bare_hull_with_child") {
         CobBuilder bare_hull;
         bare_hull.grou("hull");
         bare_hull.grou("turret", {0, 0, 1}, std::nullopt, bare_hull.last_id()).polh(cube_at({0, 0, 1}, 0.5f))
             .mat1(flat_material(0, 1, 0, 0));
         bare_hull.grou("debris01").polh(cube_at({2, 0, 0}, 0.5f)).mat1(flat_material(0, 0, 1, 0));
-        out.push_back({"bare_hull_with_child", convert(bare_hull.end().bytes())});
-        out.push_back({"bare_hull", convert(CobBuilder().grou("hull").grou("debris01").polh(cube()).mat1(flat_material(0, 0, 1, 0))
-                                                .end().bytes())});
-        return out;
-    }();
-    return models;
+        return convert(bare_hull.end().bytes());
+    }
+    if (name == "bare_hull")
+        return convert(CobBuilder().grou("hull").grou("debris01").polh(cube()).mat1(flat_material(0, 0, 1, 0)).end().bytes());
+    return std::nullopt;
 }
 
+} // namespace
+
 const ExportModel& export_model(const std::string& name) {
-    for (const ExportModel& m : export_models())
-        if (m.name == name) return m;
-    throw std::out_of_range("no export model " + name);
+    static std::map<std::string, ExportModel> made; // std::map: a model stays where it is as others are added
+    if (const auto found = made.find(name); found != made.end()) return found->second;
+    std::optional<std::vector<uint8_t>> pof = make_export_model(name);
+    if (!pof) throw std::out_of_range("no export model " + name);
+    return made.emplace(name, ExportModel{name, std::move(*pof)}).first->second;
 }
 
 kf::vec3 mirrored(kf::vec3 v) { return {-v.x, v.y, v.z}; }

@@ -1,9 +1,11 @@
 // The glTF export read back with the glTF library: every node, mesh,
 // position, normal, texture coordinate, material, image and scene against
 // the POF file, and every triangle's winding against its polygon's normal
-// after the change of axes.
-#include "export_fixtures.h"
-#include "fixtures.h"
+// after the change of axes. Each model is exported once in every variant
+// (.glb and .gltf, with and without texture images) and each test checks
+// one aspect of those files.
+#include "pofinfo/support/export_fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export.h"
 #include "pofinfo/export/gltf_library.h"
@@ -17,8 +19,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace pft;
 
@@ -151,61 +157,148 @@ std::string variant_name(const Variant& v) {
     return std::string(v.form == Form::GLB ? ".glb" : ".gltf") + (v.textures ? " with textures" : "");
 }
 
-class GltfRoundTrip : public ::testing::TestWithParam<std::string> {};
+// One variant's export of a model: what the export said and left, and the
+// file read back right after it was written.
+struct GltfFile {
+    Variant variant{};
+    std::string path;
+    std::string error;        // what the export threw, or empty
+    bool left_a_file = false; // whether `path` existed after the export
+    pofinfo::ExportSummary summary;
+    bool loaded = false;
+    std::string problems; // the loader's errors and warnings
+    tinygltf::Model g;
+};
 
-} // namespace
+// A model exported in every variant: the model read, the texture images the
+// variants with textures were given, and one file per variant.
+struct GltfExports {
+    pofread::Model m;
+    size_t n = 0;            // subobjects
+    bool has_shield = false; // a shield with faces
+    std::map<std::string, std::vector<uint8_t>> texture_files; // the png and the jpeg, by lower-case base name
+    std::vector<GltfFile> files;                               // in the order of `variants`
+};
 
-TEST_P(GltfRoundTrip, MatchesThePofFile) {
-    const ExportModel& source = export_model(GetParam());
-    const pofread::Model m = pofread::parse(source.pof);
-    ASSERT_TRUE(m.ok) << m.problem;
-    const size_t n = m.subobjects.size();
-    const bool has_shield = m.shield && !m.shield->faces.empty();
+GltfExports export_all(const std::string& name) {
+    GltfExports x;
+    x.m = pofread::parse(export_model(name).pof);
+    if (!x.m.ok) return x; // the fixture reports it
+    x.n = x.m.subobjects.size();
+    x.has_shield = x.m.shield && !x.m.shield->faces.empty();
 
     const kft::TempFolder dir;
-    std::map<std::string, std::vector<uint8_t>> texture_files; // by lower-case base name
     std::filesystem::create_directories(dir / "textures");
     for (const kft::TextureFile& t : kft::export_texture_files()) {
         kft::write_file(dir / ("textures/" + t.name), t.bytes);
         std::string base = std::filesystem::path(t.name).stem().string();
         for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (t.bytes[0] == 0x89 || t.bytes[0] == 0xff) texture_files[base] = t.bytes; // the png and the jpeg
+        if (t.bytes[0] == 0x89 || t.bytes[0] == 0xff) x.texture_files[base] = t.bytes; // the png and the jpeg
+    }
+    // Each file is read back before the next variant writes over it.
+    for (const Variant& variant : variants) {
+        GltfFile f;
+        f.variant = variant;
+        f.path = dir / (variant.form == Form::GLB ? "model.glb" : "model.gltf");
+        f.error = pft::failure_of(
+            [&] { pofinfo::export_gltf(x.m, f.path, variant.textures ? dir / "textures" : "", f.summary); });
+        f.left_a_file = std::filesystem::exists(f.path);
+        if (f.error.empty()) f.loaded = load(f.path, f.g, f.problems);
+        x.files.push_back(std::move(f));
+    }
+    return x;
+}
+
+// Each model is exported once per test program, whichever aspect asks first.
+const GltfExports& gltf_exports(const std::string& name) {
+    static std::map<std::string, GltfExports> made;
+    if (const auto found = made.find(name); found != made.end()) return found->second;
+    return made.emplace(name, export_all(name)).first->second;
+}
+
+// The export of the model named by the parameter, in every variant; each
+// test checks one aspect of the files.
+class GltfRoundTrip : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        x_ = &gltf_exports(GetParam());
+        ASSERT_TRUE(x_->m.ok) << x_->m.problem;
     }
 
-    for (const Variant& variant : variants) {
-        SCOPED_TRACE(variant_name(variant));
-        const std::string path = dir / (variant.form == Form::GLB ? "model.glb" : "model.gltf");
-        pofinfo::ExportSummary summary;
-        const std::string error =
-            pft::failure_of([&] { pofinfo::export_gltf(m, path, variant.textures ? dir / "textures" : "", summary); });
-        if (model_triangles(m) == 0) {
-            // A file without a triangle is refused, and none is written.
-            EXPECT_EQ(error, "cannot export to " + path + ": the model has no triangles");
-            EXPECT_FALSE(std::filesystem::exists(path));
+    const GltfExports& exports() const { return *x_; }
+    const pofread::Model& model() const { return x_->m; }
+
+    // A model without a triangle is refused, and no file is written
+    // (GltfRoundTrip.Written checks that).
+    bool refused() const { return model_triangles(x_->m) == 0; }
+
+    // The files that were written and read back. One that should have been
+    // fails the test here (GltfRoundTrip.Written says why).
+    std::vector<const GltfFile*> written() const {
+        std::vector<const GltfFile*> out;
+        for (const GltfFile& f : x_->files) {
+            if (f.error.empty() && f.loaded)
+                out.push_back(&f);
+            else
+                ADD_FAILURE() << variant_name(f.variant) << " was not written and read back: " << f.error << f.problems;
+        }
+        return out;
+    }
+
+private:
+    const GltfExports* x_ = nullptr;
+};
+
+const char* const no_file = "the model has no triangles: no file is written";
+
+} // namespace
+
+// A model with triangles is written in every variant and reads back without
+// a complaint; a file without a triangle is refused, and none is written.
+TEST_P(GltfRoundTrip, Written) {
+    for (const GltfFile& f : exports().files) {
+        SCOPED_TRACE(variant_name(f.variant));
+        if (refused()) {
+            EXPECT_EQ(f.error, "cannot export to " + f.path + ": the model has no triangles");
+            EXPECT_FALSE(f.left_a_file);
             continue;
         }
-        ASSERT_EQ(error, "");
-        tinygltf::Model g;
-        std::string problems;
-        ASSERT_TRUE(load(path, g, problems)) << problems;
-        EXPECT_EQ(problems, "");
-        EXPECT_EQ(g.asset.version, "2.0");
+        ASSERT_EQ(f.error, "");
+        ASSERT_TRUE(f.loaded) << f.problems;
+        EXPECT_EQ(f.problems, "");
+        EXPECT_EQ(f.g.asset.version, "2.0");
+    }
+}
 
-        // What pofinfo says it wrote is what the file holds.
+// What pofinfo says it wrote is what the file holds.
+TEST_P(GltfRoundTrip, Summary) {
+    if (refused()) GTEST_SKIP() << no_file;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
         size_t primitives = 0, triangles = 0;
         for (const auto& mesh : g.meshes)
             for (const auto& p : mesh.primitives) {
                 ++primitives;
                 triangles += g.accessors.at(static_cast<size_t>(p.indices)).count / 3;
             }
-        EXPECT_EQ(summary.nodes, g.nodes.size());
-        EXPECT_EQ(summary.meshes, g.meshes.size());
-        EXPECT_EQ(summary.primitives, primitives);
-        EXPECT_EQ(summary.triangles, triangles);
+        EXPECT_EQ(f->summary.nodes, g.nodes.size());
+        EXPECT_EQ(f->summary.meshes, g.meshes.size());
+        EXPECT_EQ(f->summary.primitives, primitives);
+        EXPECT_EQ(f->summary.triangles, triangles);
+    }
+}
 
-        // Nodes: one per subobject, named as in the file, in its parent's
-        // frame; then the shield's.
-        ASSERT_EQ(g.nodes.size(), n + (has_shield ? 1 : 0));
+// Nodes: one per subobject, named as in the file, in its parent's frame;
+// then the shield's.
+TEST_P(GltfRoundTrip, Nodes) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const size_t n = exports().n;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
+        ASSERT_EQ(g.nodes.size(), n + (exports().has_shield ? 1 : 0));
         for (size_t i = 0; i < n; ++i) {
             const tinygltf::Node& node = g.nodes[i];
             const pofread::Subobject& s = m.subobjects[i];
@@ -218,9 +311,26 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
                 if (m.subobjects[j].parent == static_cast<int32_t>(i) && !listed_root(m, j))
                     children.push_back(static_cast<int>(j));
             EXPECT_EQ(node.children, children);
+        }
+    }
+}
 
-            // The mesh: one primitive per material, each with the
-            // polygons' fan triangles of that material in polygon order.
+// The meshes: none for a subobject without triangles; otherwise one named
+// after the subobject, with one primitive of triangles per material, the
+// texture coordinates where the material is textured, three indices per
+// fan triangle of that material and the bounds glTF asks of positions.
+TEST_P(GltfRoundTrip, Meshes) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const size_t n = exports().n;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
+        ASSERT_GE(g.nodes.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const tinygltf::Node& node = g.nodes[i];
+            const pofread::Subobject& s = m.subobjects[i];
+            SCOPED_TRACE("subobject " + std::to_string(i) + " " + s.name);
             const auto expected = expected_triangles(m, i);
             if (expected.empty()) {
                 EXPECT_EQ(node.mesh, -1);
@@ -231,7 +341,6 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
             EXPECT_EQ(mesh.name, s.name);
             ASSERT_EQ(mesh.primitives.size(), expected.size());
             std::set<std::string> seen;
-            Windings w;
             for (const tinygltf::Primitive& p : mesh.primitives) {
                 EXPECT_EQ(p.mode, TINYGLTF_MODE_TRIANGLES);
                 const std::string material = g.materials.at(static_cast<size_t>(p.material)).name;
@@ -242,8 +351,6 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
                 const bool textured = textured_material(m, material);
                 ASSERT_EQ(p.attributes.count("TEXCOORD_0"), textured ? 1u : 0u);
                 const auto positions = floats(g, p.attributes.at("POSITION"), 3);
-                const auto normals = floats(g, p.attributes.at("NORMAL"), 3);
-                const auto uvs = textured ? floats(g, p.attributes.at("TEXCOORD_0"), 2) : std::vector<float>{};
                 const auto index = indices(g, p.indices);
                 ASSERT_EQ(index.size(), 3 * want.size());
                 // The bounds glTF asks of positions.
@@ -255,6 +362,43 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
                 }
                 EXPECT_EQ(pa.minValues, lo);
                 EXPECT_EQ(pa.maxValues, hi);
+            }
+        }
+    }
+}
+
+// Every fan triangle of every subobject, in polygon order, corner by
+// corner: the position, the normal and the texture coordinate as in the
+// file after the change of axes, and its front facing where its polygon's
+// normal points.
+TEST_P(GltfRoundTrip, Triangles) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const size_t n = exports().n;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
+        ASSERT_GE(g.nodes.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const tinygltf::Node& node = g.nodes[i];
+            SCOPED_TRACE("subobject " + std::to_string(i) + " " + m.subobjects[i].name);
+            const auto expected = expected_triangles(m, i);
+            if (expected.empty()) continue;
+            ASSERT_GE(node.mesh, 0);
+            const tinygltf::Mesh& mesh = g.meshes.at(static_cast<size_t>(node.mesh));
+            Windings w;
+            for (const tinygltf::Primitive& p : mesh.primitives) {
+                const std::string material = g.materials.at(static_cast<size_t>(p.material)).name;
+                SCOPED_TRACE("material " + material);
+                ASSERT_TRUE(expected.count(material));
+                const auto& want = expected.at(material);
+                const bool textured = textured_material(m, material);
+                ASSERT_EQ(p.attributes.count("TEXCOORD_0"), textured ? 1u : 0u);
+                const auto positions = floats(g, p.attributes.at("POSITION"), 3);
+                const auto normals = floats(g, p.attributes.at("NORMAL"), 3);
+                const auto uvs = textured ? floats(g, p.attributes.at("TEXCOORD_0"), 2) : std::vector<float>{};
+                const auto index = indices(g, p.indices);
+                ASSERT_EQ(index.size(), 3 * want.size());
                 for (size_t t = 0; t < want.size(); ++t) {
                     kf::vec3 pos[3], nor[3];
                     float uv[3][2] = {};
@@ -274,15 +418,25 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
             }
             EXPECT_GT(w.checked, w.degenerate); // the real spiders have a few triangles without area
         }
+    }
+}
 
-        // Materials: one per texture and flat colour, named after it.
+// Materials: one per texture and flat colour, named after it; the
+// shield's, see-through.
+TEST_P(GltfRoundTrip, Materials) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
+        const Variant& variant = f->variant;
         for (const tinygltf::Material& mat : g.materials) {
             SCOPED_TRACE("material " + mat.name);
             const auto& pbr = mat.pbrMetallicRoughness;
             EXPECT_EQ(pbr.metallicFactor, 0.0);
             ASSERT_EQ(pbr.baseColorFactor.size(), 4u);
             if (mat.name == "shield") {
-                EXPECT_TRUE(has_shield);
+                EXPECT_TRUE(exports().has_shield);
                 EXPECT_EQ(mat.alphaMode, "BLEND");
                 EXPECT_LT(pbr.baseColorFactor[3], 1.0);
                 continue;
@@ -307,7 +461,9 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
             }
             std::string base = mat.name;
             for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const bool named = static_cast<size_t>(number) < m.textures.size() && m.textures[static_cast<size_t>(number)] == mat.name;
+            const bool named =
+                static_cast<size_t>(number) < m.textures.size() && m.textures[static_cast<size_t>(number)] == mat.name;
+            const auto& texture_files = exports().texture_files;
             const bool image = variant.textures && named && texture_files.count(base);
             if (!image) {
                 EXPECT_EQ(pbr.baseColorTexture.index, -1);
@@ -329,47 +485,66 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
                 EXPECT_TRUE(img.uri.starts_with("textures/")) << img.uri;
             }
         }
+    }
+}
 
-        // The shield: its triangles with their face normals.
-        if (has_shield) {
-            const tinygltf::Node& node = g.nodes[n];
-            EXPECT_EQ(node.name, "shield");
-            EXPECT_TRUE(node.translation.empty() && node.children.empty());
-            const tinygltf::Mesh& mesh = g.meshes.at(static_cast<size_t>(node.mesh));
-            ASSERT_EQ(mesh.primitives.size(), 1u);
-            const auto& p = mesh.primitives[0];
-            EXPECT_EQ(g.materials.at(static_cast<size_t>(p.material)).name, "shield");
-            const auto positions = floats(g, p.attributes.at("POSITION"), 3);
-            const auto normals = floats(g, p.attributes.at("NORMAL"), 3);
-            const auto index = indices(g, p.indices);
-            ASSERT_EQ(index.size(), 3 * m.shield->faces.size());
-            Windings w;
-            for (size_t f = 0; f < m.shield->faces.size(); ++f) {
-                const pofread::ShieldFace& face = m.shield->faces[f];
-                ExpectedTriangle want;
-                want.polygon_normal = mirrored(face.normal);
-                const int32_t order[3] = {face.vertex[0], face.vertex[2], face.vertex[1]};
-                const double l = std::hypot(face.normal.x, face.normal.y, face.normal.z);
-                for (size_t k = 0; k < 3; ++k) {
-                    want.corner[k].position = mirrored(m.shield->vertices[static_cast<size_t>(order[k])]);
-                    want.corner[k].normal = mirrored({static_cast<float>(face.normal.x / l), static_cast<float>(face.normal.y / l),
-                                                      static_cast<float>(face.normal.z / l)});
-                }
-                kf::vec3 pos[3], nor[3];
-                const float uv[3][2] = {};
-                for (size_t k = 0; k < 3; ++k) {
-                    pos[k] = vec_at(positions, index[3 * f + k]);
-                    nor[k] = vec_at(normals, index[3 * f + k]);
-                }
-                expect_triangle(want, pos, nor, uv, false, w, "shield face " + std::to_string(f));
-                if (::testing::Test::HasFailure()) return;
+// The shield: its triangles with their face normals, in a node of its own
+// after the subobjects'.
+TEST_P(GltfRoundTrip, Shield) {
+    if (refused()) GTEST_SKIP() << no_file;
+    if (!exports().has_shield) GTEST_SKIP() << "the model has no shield faces";
+    const pofread::Model& m = model();
+    const size_t n = exports().n;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
+        ASSERT_GT(g.nodes.size(), n);
+        const tinygltf::Node& node = g.nodes[n];
+        EXPECT_EQ(node.name, "shield");
+        EXPECT_TRUE(node.translation.empty() && node.children.empty());
+        const tinygltf::Mesh& mesh = g.meshes.at(static_cast<size_t>(node.mesh));
+        ASSERT_EQ(mesh.primitives.size(), 1u);
+        const auto& p = mesh.primitives[0];
+        EXPECT_EQ(g.materials.at(static_cast<size_t>(p.material)).name, "shield");
+        const auto positions = floats(g, p.attributes.at("POSITION"), 3);
+        const auto normals = floats(g, p.attributes.at("NORMAL"), 3);
+        const auto index = indices(g, p.indices);
+        ASSERT_EQ(index.size(), 3 * m.shield->faces.size());
+        Windings w;
+        for (size_t face_number = 0; face_number < m.shield->faces.size(); ++face_number) {
+            const pofread::ShieldFace& face = m.shield->faces[face_number];
+            ExpectedTriangle want;
+            want.polygon_normal = mirrored(face.normal);
+            const int32_t order[3] = {face.vertex[0], face.vertex[2], face.vertex[1]};
+            const double l = std::hypot(face.normal.x, face.normal.y, face.normal.z);
+            for (size_t k = 0; k < 3; ++k) {
+                want.corner[k].position = mirrored(m.shield->vertices[static_cast<size_t>(order[k])]);
+                want.corner[k].normal = mirrored({static_cast<float>(face.normal.x / l), static_cast<float>(face.normal.y / l),
+                                                  static_cast<float>(face.normal.z / l)});
             }
-            EXPECT_EQ(w.checked, m.shield->faces.size());
+            kf::vec3 pos[3], nor[3];
+            const float uv[3][2] = {};
+            for (size_t k = 0; k < 3; ++k) {
+                pos[k] = vec_at(positions, index[3 * face_number + k]);
+                nor[k] = vec_at(normals, index[3 * face_number + k]);
+            }
+            expect_triangle(want, pos, nor, uv, false, w, "shield face " + std::to_string(face_number));
+            if (::testing::Test::HasFailure()) return;
         }
+        EXPECT_EQ(w.checked, m.shield->faces.size());
+    }
+}
 
-        // Scenes: detail level 0 by default (subobject 0 where the header
-        // lists none), then each further level, the debris, the roots listed
-        // nowhere and the shield; none without nodes.
+// Scenes: detail level 0 by default (subobject 0 where the header lists
+// none), then each further level, the debris, the roots listed nowhere and
+// the shield; none without nodes. Every node is in some scene.
+TEST_P(GltfRoundTrip, Scenes) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const size_t n = exports().n;
+    for (const GltfFile* f : written()) {
+        SCOPED_TRACE(variant_name(f->variant));
+        const tinygltf::Model& g = f->g;
         std::vector<std::pair<std::string, std::vector<int>>> scenes;
         for (size_t level = 0; level < m.header.detail.size(); ++level)
             if (m.header.detail[level] >= 0 && static_cast<size_t>(m.header.detail[level]) < n)
@@ -380,7 +555,7 @@ TEST_P(GltfRoundTrip, MatchesThePofFile) {
         for (size_t i = 0; i < n; ++i)
             if (m.subobjects[i].parent == -1 && !listed_root(m, i)) unlisted.push_back(static_cast<int>(i));
         if (!unlisted.empty()) scenes.push_back({"unlisted", unlisted});
-        if (has_shield) scenes.push_back({"shield", {static_cast<int>(n)}});
+        if (exports().has_shield) scenes.push_back({"shield", {static_cast<int>(n)}});
         ASSERT_EQ(g.scenes.size(), scenes.size());
         for (size_t k = 0; k < scenes.size(); ++k) {
             EXPECT_EQ(g.scenes[k].name, scenes[k].first);

@@ -1,9 +1,11 @@
 // The OBJ export read back line by line: one object and group per subobject
 // of detail level 0, each material's triangles after its usemtl, every
 // position (in model space), normal and texture coordinate against the POF
-// file, and a material file with each material's colour or image.
-#include "export_fixtures.h"
-#include "fixtures.h"
+// file, and a material file with each material's colour or image. Each model
+// is exported once with and once without texture images, and each test
+// checks one aspect of those files.
+#include "pofinfo/support/export_fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export.h"
 #include "pofinfo/preview/preview_parts.h"
@@ -12,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace pft;
 
@@ -131,59 +137,168 @@ std::map<std::string, MtlEntry> read_mtl(const std::string& text, std::string& p
     return out;
 }
 
-class ObjExport : public ::testing::TestWithParam<std::string> {};
+// Each subobject's name in the OBJ: its own, or "subobject_N" for one
+// without a name.
+std::vector<std::string> object_names(const pofread::Model& m) {
+    std::vector<std::string> names(m.subobjects.size());
+    for (size_t i = 0; i < m.subobjects.size(); ++i)
+        names[i] = m.subobjects[i].name.empty() ? "subobject_" + std::to_string(i) : m.subobjects[i].name;
+    return names;
+}
 
-} // namespace
+// One export of a model, with or without texture images: what the export
+// said and left, and both files read back right after they were written.
+struct ObjExportRun {
+    bool textures = false;
+    std::string obj_path;
+    std::string error;                       // what the export threw, or empty
+    bool left_obj = false, left_mtl = false; // whether the files existed after the export
+    pofinfo::ExportSummary summary;
+    ObjFile obj;
+    std::map<std::string, MtlEntry> mtl;
+    std::string mtl_problem;
+};
 
-TEST_P(ObjExport, MatchesThePofFile) {
-    const pofread::Model m = pofread::parse(export_model(GetParam()).pof);
-    ASSERT_TRUE(m.ok) << m.problem;
+// A model exported with and without texture images.
+struct ObjExports {
+    pofread::Model m;
+    std::vector<ObjExportRun> runs; // without textures, then with
+};
+
+ObjExports export_both(const std::string& name) {
+    ObjExports x;
+    x.m = pofread::parse(export_model(name).pof);
+    if (!x.m.ok) return x; // the fixture reports it
     const kft::TempFolder dir;
     std::filesystem::create_directories(dir / "textures");
     for (const kft::TextureFile& t : kft::export_texture_files()) kft::write_file(dir / ("textures/" + t.name), t.bytes);
-    // The image each texture gets: the png, the jpeg, or for "plate" the tga
-    // (its .png holds no PNG).
-    const std::map<std::string, std::string> images = {
-        {"metal", "textures/metal.png"}, {"glass", "textures/glass.JPG"}, {"plate", "textures/plate.tga"}};
-
+    // Each file is read back before the next run writes over it.
     for (const bool textures : {false, true}) {
-        SCOPED_TRACE(textures ? "with textures" : "without textures");
-        pofinfo::ExportSummary summary;
-        const std::string error = pft::failure_of(
-            [&] { pofinfo::export_obj(m, dir / "model.obj", textures ? dir / "textures" : "", summary); });
-        if (detail0_triangles(m) == 0) {
-            // An OBJ without a triangle is refused, and neither file is written.
-            EXPECT_EQ(error, "cannot export to " + dir / "model.obj" + ": detail level 0 has no triangles");
-            EXPECT_FALSE(std::filesystem::exists(dir / "model.obj"));
-            EXPECT_FALSE(std::filesystem::exists(dir / "model.mtl"));
+        ObjExportRun r;
+        r.textures = textures;
+        r.obj_path = dir / "model.obj";
+        r.error = pft::failure_of(
+            [&] { pofinfo::export_obj(x.m, r.obj_path, textures ? dir / "textures" : "", r.summary); });
+        r.left_obj = std::filesystem::exists(dir / "model.obj");
+        r.left_mtl = std::filesystem::exists(dir / "model.mtl");
+        if (r.error.empty()) {
+            r.obj = read_obj(kft::read_text(dir / "model.obj"));
+            r.mtl = read_mtl(kft::read_text(dir / "model.mtl"), r.mtl_problem);
+        }
+        x.runs.push_back(std::move(r));
+    }
+    return x;
+}
+
+// Each model is exported once per test program, whichever aspect asks first.
+const ObjExports& obj_exports(const std::string& name) {
+    static std::map<std::string, ObjExports> made;
+    if (const auto found = made.find(name); found != made.end()) return found->second;
+    return made.emplace(name, export_both(name)).first->second;
+}
+
+const char* run_name(const ObjExportRun& r) { return r.textures ? "with textures" : "without textures"; }
+
+// The export of the model named by the parameter, with and without texture
+// images; each test checks one aspect of the files.
+class ObjExport : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        x_ = &obj_exports(GetParam());
+        ASSERT_TRUE(x_->m.ok) << x_->m.problem;
+    }
+
+    const ObjExports& exports() const { return *x_; }
+    const pofread::Model& model() const { return x_->m; }
+
+    // An OBJ without a triangle is refused, and neither file is written
+    // (ObjExport.Written checks that).
+    bool refused() const { return detail0_triangles(x_->m) == 0; }
+
+    // The runs that wrote both files in a form that reads back. One that
+    // should have fails the test here (ObjExport.Written says why).
+    std::vector<const ObjExportRun*> written() const {
+        std::vector<const ObjExportRun*> out;
+        for (const ObjExportRun& r : x_->runs) {
+            if (r.error.empty() && r.obj.problem.empty())
+                out.push_back(&r);
+            else
+                ADD_FAILURE() << run_name(r) << ": the OBJ was not written or does not read back: " << r.error
+                              << r.obj.problem;
+        }
+        return out;
+    }
+
+private:
+    const ObjExports* x_ = nullptr;
+};
+
+const char* const no_file = "detail level 0 has no triangles: no file is written";
+
+} // namespace
+
+// A model whose detail level 0 has triangles is written, with and without
+// textures, as an OBJ that names its material file and a material file that
+// reads back; one without is refused, and neither file is written.
+TEST_P(ObjExport, Written) {
+    for (const ObjExportRun& r : exports().runs) {
+        SCOPED_TRACE(run_name(r));
+        if (refused()) {
+            EXPECT_EQ(r.error, "cannot export to " + r.obj_path + ": detail level 0 has no triangles");
+            EXPECT_FALSE(r.left_obj);
+            EXPECT_FALSE(r.left_mtl);
             continue;
         }
-        ASSERT_EQ(error, "");
-        const ObjFile obj = read_obj(kft::read_text(dir / "model.obj"));
-        ASSERT_EQ(obj.problem, "");
-        EXPECT_EQ(obj.mtllib, "model.mtl");
-        std::string problem;
-        const auto mtl = read_mtl(kft::read_text(dir / "model.mtl"), problem);
-        EXPECT_EQ(problem, "");
+        ASSERT_EQ(r.error, "");
+        ASSERT_EQ(r.obj.problem, "");
+        EXPECT_EQ(r.obj.mtllib, "model.mtl");
+        EXPECT_EQ(r.mtl_problem, "");
+    }
+}
 
-        // One object and one group per subobject of detail level 0, in file order.
-        // (A subobject without a name is named by its number.)
-        const std::vector<bool> in0 = detail0_subobjects(m);
-        std::vector<std::string> names(m.subobjects.size());
-        std::vector<std::string> objects;
-        for (size_t i = 0; i < m.subobjects.size(); ++i) {
-            names[i] = m.subobjects[i].name.empty() ? "subobject_" + std::to_string(i) : m.subobjects[i].name;
-            if (in0[i]) objects.push_back(names[i]);
-        }
-        EXPECT_EQ(obj.objects, objects);
-        EXPECT_EQ(obj.groups, objects);
-        EXPECT_EQ(summary.nodes, objects.size());
-        EXPECT_EQ(summary.primitives, obj.parts.size());
-        EXPECT_EQ(summary.triangles, obj.faces);
+// One object and one group per subobject of detail level 0, in file order.
+// (A subobject without a name is named by its number.)
+TEST_P(ObjExport, Objects) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const std::vector<bool> in0 = detail0_subobjects(m);
+    const std::vector<std::string> names = object_names(m);
+    std::vector<std::string> objects;
+    for (size_t i = 0; i < m.subobjects.size(); ++i)
+        if (in0[i]) objects.push_back(names[i]);
+    for (const ObjExportRun* r : written()) {
+        SCOPED_TRACE(run_name(*r));
+        EXPECT_EQ(r->obj.objects, objects);
+        EXPECT_EQ(r->obj.groups, objects);
+    }
+}
+
+// What pofinfo says it wrote is what the file holds.
+TEST_P(ObjExport, Summary) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const std::vector<bool> in0 = detail0_subobjects(model());
+    const auto objects = static_cast<size_t>(std::count(in0.begin(), in0.end(), true));
+    for (const ObjExportRun* r : written()) {
+        SCOPED_TRACE(run_name(*r));
+        EXPECT_EQ(r->summary.nodes, objects);
+        EXPECT_EQ(r->summary.primitives, r->obj.parts.size());
+        EXPECT_EQ(r->summary.triangles, r->obj.faces);
+    }
+}
+
+// Each subobject's triangles of one material after one usemtl, in polygon
+// order; every corner's position (in model space), normal and texture
+// coordinate as in the file.
+TEST_P(ObjExport, Faces) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const std::vector<bool> in0 = detail0_subobjects(m);
+    const std::vector<std::string> names = object_names(m);
+    const auto offsets = model_offsets(m);
+    for (const ObjExportRun* r : written()) {
+        SCOPED_TRACE(run_name(*r));
+        const ObjFile& obj = r->obj;
         EXPECT_EQ(obj.v.size(), obj.vn.size()); // each vertex with its normal
-
-        const auto offsets = model_offsets(m);
-        std::set<std::string> used;
         for (size_t i = 0; i < m.subobjects.size(); ++i) {
             if (!in0[i]) continue;
             SCOPED_TRACE("subobject " + std::to_string(i) + " " + m.subobjects[i].name);
@@ -193,7 +308,6 @@ TEST_P(ObjExport, MatchesThePofFile) {
                 if (part.object != names[i]) continue;
                 SCOPED_TRACE("material " + part.material);
                 EXPECT_TRUE(materials.insert(part.material).second) << "the material's faces are not in one part";
-                used.insert(part.material);
                 ASSERT_TRUE(expected.count(part.material));
                 const auto& want = expected.at(part.material);
                 ASSERT_EQ(part.faces.size(), want.size());
@@ -225,8 +339,34 @@ TEST_P(ObjExport, MatchesThePofFile) {
                             EXPECT_EQ(obj.vt[c.vt - 1][1], static_cast<float>(1.0 - e.v));
                         }
                     }
-                // Counter-clockwise towards the polygon's normal, as in the glTF.
+                if (::testing::Test::HasFailure()) return;
+            }
+            EXPECT_EQ(materials.size(), expected.size());
+        }
+    }
+}
+
+// Counter-clockwise towards the polygon's normal, as in the glTF.
+TEST_P(ObjExport, Winding) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const std::vector<bool> in0 = detail0_subobjects(m);
+    const std::vector<std::string> names = object_names(m);
+    for (const ObjExportRun* r : written()) {
+        SCOPED_TRACE(run_name(*r));
+        const ObjFile& obj = r->obj;
+        for (size_t i = 0; i < m.subobjects.size(); ++i) {
+            if (!in0[i]) continue;
+            SCOPED_TRACE("subobject " + std::to_string(i) + " " + m.subobjects[i].name);
+            const auto expected = expected_triangles(m, i);
+            for (const ObjPart& part : obj.parts) {
+                if (part.object != names[i]) continue;
+                SCOPED_TRACE("material " + part.material);
+                ASSERT_TRUE(expected.count(part.material));
+                const auto& want = expected.at(part.material);
+                ASSERT_EQ(part.faces.size(), want.size());
                 for (size_t t = 0; t < want.size(); ++t) {
+                    for (const ObjCorner& c : part.faces[t]) ASSERT_TRUE(c.v >= 1 && c.v <= obj.v.size());
                     const kf::vec3 a = obj.v[part.faces[t][0].v - 1], b = obj.v[part.faces[t][1].v - 1],
                                    c = obj.v[part.faces[t][2].v - 1];
                     // Moved into model space, a triangle's corners are rounded anew:
@@ -238,10 +378,29 @@ TEST_P(ObjExport, MatchesThePofFile) {
                 }
                 if (::testing::Test::HasFailure()) return;
             }
-            EXPECT_EQ(materials.size(), expected.size());
         }
+    }
+}
 
-        // The material file: every material used, with its colour or image.
+// The material file: every material used by detail level 0, with its colour
+// or image, and no other.
+TEST_P(ObjExport, MaterialFile) {
+    if (refused()) GTEST_SKIP() << no_file;
+    const pofread::Model& m = model();
+    const std::vector<bool> in0 = detail0_subobjects(m);
+    const std::vector<std::string> names = object_names(m);
+    // The image each texture gets: the png, the jpeg, or for "plate" the tga
+    // (its .png holds no PNG).
+    const std::map<std::string, std::string> images = {
+        {"metal", "textures/metal.png"}, {"glass", "textures/glass.JPG"}, {"plate", "textures/plate.tga"}};
+    for (const ObjExportRun* r : written()) {
+        SCOPED_TRACE(run_name(*r));
+        const auto& mtl = r->mtl;
+        std::set<std::string> used;
+        for (size_t i = 0; i < m.subobjects.size(); ++i)
+            if (in0[i])
+                for (const ObjPart& part : r->obj.parts)
+                    if (part.object == names[i]) used.insert(part.material);
         for (const std::string& name : used) {
             SCOPED_TRACE("material " + name);
             ASSERT_TRUE(mtl.count(name));
@@ -261,7 +420,7 @@ TEST_P(ObjExport, MatchesThePofFile) {
             for (size_t t = 0; t < m.textures.size(); ++t)
                 if (m.textures[t] == name) named = true, number = static_cast<int32_t>(t);
             if (!named) number = std::stoi(name.substr(8)); // texture_N
-            if (textures && named && images.count(base)) {
+            if (r->textures && named && images.count(base)) {
                 EXPECT_EQ(e.map, images.at(base));
                 EXPECT_EQ(e.kd, (std::array<double, 3>{1, 1, 1}));
             } else {

@@ -1,6 +1,6 @@
 // Reading back the files the converter writes: every one is valid, and what
 // the reader finds matches the scene that was converted.
-#include "fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofread/pofread.h"
 #include "support/cob_builder.h"

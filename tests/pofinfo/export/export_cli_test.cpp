@@ -1,8 +1,8 @@
 // pofinfo --gltf, --obj and --textures run as a user runs them: what they
 // print, their exit status, and which files they leave. (Their usage errors
-// are in cli_test.cpp with the others.)
-#include "export_fixtures.h"
-#include "fixtures.h"
+// are in tests/pofinfo/cli_test.cpp with the others.)
+#include "pofinfo/support/export_fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofread/pofread.h"
 #include "support/cob_builder.h"
@@ -28,12 +28,6 @@ std::vector<uint8_t> textured_model() {
     for (const ExportScene& s : export_scenes())
         if (s.name == "hierarchy") return convert(s.cob);
     return {};
-}
-
-std::vector<uint8_t> damaged_model() {
-    auto pof = small_model();
-    put_i32(pof, 4, 7); // the version
-    return pof;
 }
 
 const std::string damaged_verdict = "invalid: at byte 4 (0x4): format version 7, expected 2116\n";

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "base/bytes.h"
 #include "pofread/pofread.h"
@@ -238,6 +238,12 @@ std::vector<uint8_t> small_model() {
                        .mat1(kft::flat_material(0, 1, 0, 0))
                        .end()
                        .bytes());
+}
+
+std::vector<uint8_t> damaged_model() {
+    auto pof = small_model();
+    put_i32(pof, 4, 7); // the version
+    return pof;
 }
 
 const std::string usage_lines = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"

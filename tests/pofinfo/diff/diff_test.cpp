@@ -2,7 +2,7 @@
 // in one known way, each difference reported once at its place with both
 // values; files whose bytes differ but whose models do not; the tolerance;
 // invalid and unreadable files; the arguments.
-#include "fixtures.h"
+#include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/diff/diff.h"
 #include "pofread/pofread.h"
