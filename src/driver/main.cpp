@@ -1,48 +1,11 @@
 // keelforge [-q] [-o OUT.pof] file.cob: converts one binary COB scene into a
 // POF model ("test.pof" unless -o names another file); with --import SCENE,
-// a scene in any format the converter reads.
+// a scene in any format the converter reads; with -d DIR, many scenes.
 #include "driver/run.h"
-#include "base/keelforge.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <malloc.h>
-#include <unistd.h>
-
-namespace {
-
-// The report's way to standard output. Once a write fails (the reader closed
-// the pipe, the disk is full), the rest of the report is dropped: the report
-// never decides the outcome of the conversion. A quiet run starts dropped.
-struct ReportStream {
-    bool dropped = false;
-};
-
-ssize_t write_report(void* cookie, const char* bytes, size_t size) {
-    auto* stream = static_cast<ReportStream*>(cookie);
-    size_t done = 0;
-    while (!stream->dropped && done < size) {
-        const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) stream->dropped = true;
-        else done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(size);
-}
-
-FILE* open_report(ReportStream& stream) {
-    FILE* f = fopencookie(&stream, "w", cookie_io_functions_t{nullptr, write_report, nullptr, nullptr});
-    if (!f) return stdout;
-    // The report runs to thousands of lines; it leaves in large blocks, not
-    // a write per line (it is all written by the time the program ends).
-    static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    return f;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     // A closed pipe on standard output is an error of a write, not the end of the run.
@@ -65,24 +28,9 @@ int main(int argc, char** argv) {
         kf::print_usage(stdout, cl);
         return 1;
     case kf::CommandLine::Action::CONVERT:
-        break;
+        return kf::run_single(cl);
+    case kf::CommandLine::Action::BATCH:
+        return kf::run_batch(cl);
     }
-
-    ReportStream stream;
-    stream.dropped = cl.quiet;
-    FILE* report = open_report(stream);
-    const kf::Console console{report, cl.quiet ? stdout : report, cl.quiet};
-    int status = 1;
-    try {
-        status = cl.import ? kf::convert_import(cl.scene, cl.output, cl.scale, console)
-                           : kf::convert(cl.scene, cl.output, console);
-    } catch (const kf::Fatal& e) {
-        kf::print_failure(console, cl.scene, e.what());
-        status = e.status();
-    } catch (const std::bad_alloc&) {
-        kf::print_failure(console, cl.scene, " Error: not enough memory\n");
-    }
-    std::fflush(report);
-    std::fflush(stdout);
-    return status;
+    return 1;
 }

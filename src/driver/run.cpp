@@ -1,7 +1,10 @@
 #include "driver/run.h"
 
 #include "driver/read_scene.h"
+#include "driver/report_stream.h"
+#include "driver/run_record.h"
 #include "model/model.h"
+#include "model/run_facts.h"
 #include "pof/pof.h"
 #include "base/output_file.h"
 #include "base/version.h"
@@ -40,11 +43,16 @@ File open_scene(const std::string& scene_path, const std::string& output, const 
 // Builds the model of the scene and writes it: the rest of every run. The
 // scene is gone before the file is written: the writer needs the model only,
 // and the scene's memory serves it.
-int build_and_write(Scene&& scene, const std::string& output, FILE* report) {
+int build_and_write(Scene&& scene, const std::string& output, const Console& console) {
+    FILE* report = console.report;
     Model model;
     {
         const Scene read = std::move(scene);
         build_model(read, model, report);
+        if (console.record) {
+            console.record->counts = count_run(read, model);
+            console.record->warnings = collect_warnings(read, model);
+        }
     }
     write_pof_file(model, report, output);
     std::fprintf(report, "\n Done...\n");
@@ -56,7 +64,7 @@ int build_and_write(Scene&& scene, const std::string& output, FILE* report) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::string> scenes;
-    bool output_given = false, options_end = false, scale_given = false;
+    bool output_given = false, options_end = false, scale_given = false, jobs_given = false;
     auto refuse = [&](const std::string& problem) {
         cl.action = CommandLine::Action::USAGE;
         cl.with_options = true;
@@ -98,6 +106,26 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 return refuse(a + " needs a scene file, not " + name + " (write ./" + name + " for a file of that name)");
             cl.import = true;
             cl.scene = name;
+        } else if (a == "--json") {
+            cl.json = true;
+        } else if (a == "-d") {
+            if (!cl.batch_folder.empty()) return refuse("-d given twice");
+            if (i + 1 == args.size() || args[i + 1].empty()) return refuse("-d needs a folder");
+            const std::string& name = args[++i];
+            if (name.size() > 1 && name[0] == '-')
+                return refuse("-d needs a folder, not " + name + " (write ./" + name + " for a folder of that name)");
+            cl.batch_folder = name;
+        } else if (a == "-j") {
+            if (jobs_given) return refuse("-j given twice");
+            if (i + 1 == args.size()) return refuse("-j needs a number of conversions at a time");
+            const std::string& number = args[++i];
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(number.c_str(), &end, 10);
+            if (number.empty() || number[0] == '-' || *end != '\0' || errno == ERANGE || n < 1 || n > 1024)
+                return refuse("-j needs a number from 1 to 1024, not " + number);
+            cl.jobs = static_cast<unsigned>(n);
+            jobs_given = true;
         } else if (a == "--scale") {
             cl.with_import = true;
             if (scale_given) return refuse("--scale given twice");
@@ -114,6 +142,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         }
     }
     if (scale_given && !cl.import) return refuse("--scale goes with --import only");
+    if (jobs_given && cl.batch_folder.empty()) return refuse("-j goes with -d only");
+    if (!cl.batch_folder.empty()) {
+        if (output_given) return refuse("-o and -d cannot be combined: -d names each output after its scene");
+        // --import's argument is one more scene of the batch.
+        if (cl.import) scenes.insert(scenes.begin(), cl.scene);
+        if (scenes.empty()) return refuse("-d needs at least one scene");
+        cl.scenes = scenes;
+        cl.action = CommandLine::Action::BATCH;
+        return cl;
+    }
     if (cl.import) {
         if (!scenes.empty()) return refuse("--import names the scene: " + scenes[0] + " is one scene too many");
         cl.action = CommandLine::Action::CONVERT;
@@ -171,6 +209,10 @@ void print_version(FILE* out) {
 }
 
 void print_failure(const Console& console, const std::string& scene, const std::string& message) {
+    if (console.record) {
+        console.record->error = message;
+        return;
+    }
     if (!console.quiet) {
         std::fputs(message.c_str(), console.errors);
         return;
@@ -186,7 +228,7 @@ int convert(const std::string& scene_path, const std::string& output, const Cons
     Scene scene;
     read_input(in.get(), scene, console.report);
     in.reset(); // the input is closed before the model is built
-    return build_and_write(std::move(scene), output, console.report);
+    return build_and_write(std::move(scene), output, console);
 }
 
 int convert_import(const std::string& scene_path, const std::string& output, double scale, const Console& console) {
@@ -195,7 +237,34 @@ int convert_import(const std::string& scene_path, const std::string& output, dou
     Scene scene;
     read_any_scene(in.get(), scene_path, scale, scene, console.report);
     in.reset();
-    return build_and_write(std::move(scene), output, console.report);
+    return build_and_write(std::move(scene), output, console);
+}
+
+int convert_scene(const CommandLine& cl, const std::string& scene, const std::string& output, const Console& console) {
+    int status = 1;
+    try {
+        status = cl.import ? convert_import(scene, output, cl.scale, console) : convert(scene, output, console);
+    } catch (const Fatal& e) {
+        print_failure(console, scene, e.what());
+        status = e.status();
+    } catch (const std::bad_alloc&) {
+        print_failure(console, scene, " Error: not enough memory\n");
+    }
+    if (console.record) console.record->status = status;
+    return status;
+}
+
+int run_single(const CommandLine& cl) {
+    FILE* report = open_report(cl.quiet || cl.json);
+    RunRecord record;
+    record.scene = cl.scene;
+    record.output = cl.output;
+    const Console console{report, cl.quiet ? stdout : report, cl.quiet, cl.json ? &record : nullptr};
+    const int status = convert_scene(cl, cl.scene, cl.output, console);
+    std::fflush(report);
+    if (cl.json) std::fputs(run_json(record).c_str(), stdout);
+    std::fflush(stdout);
+    return status;
 }
 
 } // namespace kf
