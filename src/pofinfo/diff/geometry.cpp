@@ -10,6 +10,7 @@
 #include "pofread/triangles.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -134,11 +135,19 @@ Value model_point_value(const ModelPoint& p) {
             nlohmann::json::array({real_json(p.x), real_json(p.y), real_json(p.z)})};
 }
 
-bool same_model_point(const Diff& d, const ModelPoint& a, const ModelPoint& b) {
-    if (std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) && std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
-        std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z))
-        return true;
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+using Coordinates = std::array<double, 3>;
+
+Coordinates coordinates(pofread::Vec3 v) { return {v.x, v.y, v.z}; }
+Coordinates coordinates(const ModelPoint& p) { return {p.x, p.y, p.z}; }
+
+// Whether two points agree: equal as numbers (0 and -0 alike, as they show
+// alike; a NaN only to the same bits), or with a tolerance at most that
+// far apart.
+bool same_point(const Diff& d, const Coordinates& a, const Coordinates& b) {
+    bool equal = true;
+    for (size_t k = 0; k < 3; ++k) equal = equal && (a[k] == b[k] || std::bit_cast<uint64_t>(a[k]) == std::bit_cast<uint64_t>(b[k]));
+    if (equal) return true;
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return d.tolerance && std::sqrt(dx * dx + dy * dy + dz * dz) <= *d.tolerance;
 }
 
@@ -304,10 +313,13 @@ void compare_subobject(Geometry& g, const Where& w, size_t ia, size_t ib) {
     // Below the same parent, the offset from it says where the subobject
     // stands; a root, or one whose parent changed, stands where its offset
     // in model space puts it.
-    if (parent_a && parent_b)
-        compare_vec(g.d, w, "offset", a.model.subobjects[ia].offset, b.model.subobjects[ib].offset);
-    else if (!same_model_point(g.d, a.hierarchy.offset[ia], b.hierarchy.offset[ib]))
-        note(g.d, w, "model-space offset", model_point_value(a.hierarchy.offset[ia]), model_point_value(b.hierarchy.offset[ib]));
+    const pofread::Vec3 &own_a = a.model.subobjects[ia].offset, &own_b = b.model.subobjects[ib].offset;
+    const ModelPoint &model_a = a.hierarchy.offset[ia], &model_b = b.hierarchy.offset[ib];
+    if (parent_a && parent_b) {
+        if (!same_point(g.d, coordinates(own_a), coordinates(own_b))) note(g.d, w, "offset", vec_value(own_a), vec_value(own_b));
+    } else if (!same_point(g.d, coordinates(model_a), coordinates(model_b))) {
+        note(g.d, w, "model-space offset", model_point_value(model_a), model_point_value(model_b));
+    }
     const std::vector<int32_t> detail_a = detail_places(a, ia), detail_b = detail_places(b, ib);
     if (detail_a != detail_b) note(g.d, w, "detail level", numbers_value(detail_a), numbers_value(detail_b));
     if (is_debris(a, ia) != is_debris(b, ib)) note(g.d, w, "debris", debris_value(is_debris(a, ia)), debris_value(is_debris(b, ib)));

@@ -46,9 +46,10 @@ struct GeometryComparison {
 //   not its facing; all the triangles of a subobject that found no partner
 //   make one difference;
 // - the shield's triangles (points and face normal) likewise.
-// Numbers are equal to the bit; with a tolerance, numbers within it and
-// points, vectors and texture coordinate pairs at most that far apart count
-// as equal.
+// Numbers are equal to the bit, but 0 and -0 alike (they show alike, and
+// the sign of a zero in a normal follows the order of the corners it was
+// worked out from); with a tolerance, points, vectors and texture
+// coordinate pairs at most that far apart count as equal.
 GeometryComparison compare_geometry(const pofread::Model& a, const pofread::Model& b, std::optional<double> tolerance);
 
 // The readable list: the lines of each difference, then the summary line.

@@ -45,8 +45,8 @@ struct Unmatched {
 
 // Pairs the triangles of two lists as multisets: two triangles are partners
 // when their fills are equal and, from some corner on, each corner's point,
-// normal and texture coordinates are equal to the bit or, with a tolerance,
-// each at most that far apart.
+// normal and texture coordinates are equal to the bit (0 and -0 alike) or,
+// with a tolerance, each at most that far apart.
 Unmatched match_triangles(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b,
                           std::optional<double> tolerance);
 

@@ -36,10 +36,14 @@ constexpr size_t CORNER_WORDS = 8; // point, normal, u, v
 using CornerWords = std::array<uint32_t, CORNER_WORDS>;
 using Key = std::array<uint32_t, 2 + 3 * CORNER_WORDS>; // the fill, then the corners
 
+// The bits of a number, -0 taken as 0: the two show alike, and the sign of
+// a zero in a normal depends on the order of the corners it was worked out
+// from.
+uint32_t word_of(float x) { return std::bit_cast<uint32_t>(x == 0.0f ? 0.0f : x); }
+
 CornerWords words_of(const ShownCorner& c) {
-    return {std::bit_cast<uint32_t>(c.point.x),  std::bit_cast<uint32_t>(c.point.y),  std::bit_cast<uint32_t>(c.point.z),
-            std::bit_cast<uint32_t>(c.normal.x), std::bit_cast<uint32_t>(c.normal.y), std::bit_cast<uint32_t>(c.normal.z),
-            std::bit_cast<uint32_t>(c.u),        std::bit_cast<uint32_t>(c.v)};
+    return {word_of(c.point.x),  word_of(c.point.y),  word_of(c.point.z), word_of(c.normal.x),
+            word_of(c.normal.y), word_of(c.normal.z), word_of(c.u),       word_of(c.v)};
 }
 
 // The same key for (a, b, c), (b, c, a) and (c, a, b): the corners taken
