@@ -440,27 +440,10 @@ class OtherGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 } // namespace
 
-TEST_P(SameGeometry, IdenticalThoughLaidOutOtherwise) {
-    const GeometryCase& c = GetParam();
-    const Pair p = c.make();
-    ASSERT_TRUE(pofread::parse(p.a).ok);
-    ASSERT_TRUE(pofread::parse(p.b).ok) << pofread::parse(p.b).problem;
-    // The edit reached the file: the bytes, and the layout, differ.
-    const PofinfoRun layout = run_pofinfo({"--diff", "a.pof", "b.pof"}, p.a, "a.pof", {Placed("b.pof", p.b)});
-    EXPECT_EQ(layout.status, 1) << layout.out;
-    const PofinfoRun r = run_geometry(p, c.options);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, c.out);
-    expect_json_matches_text(p, c.options, c.status, c.out);
-}
+namespace {
 
-INSTANTIATE_TEST_SUITE_P(Pairs, SameGeometry, ::testing::ValuesIn(same_geometry),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-TEST_P(OtherGeometry, ReportedInTheModelsTerms) {
-    const GeometryCase& c = GetParam();
-    const Pair p = c.make();
+// What pofinfo prints for the pair, as text and as JSON.
+void expect_output(const GeometryCase& c, const Pair& p) {
     ASSERT_TRUE(pofread::parse(p.a).ok);
     ASSERT_TRUE(pofread::parse(p.b).ok) << pofread::parse(p.b).problem;
     const PofinfoRun r = run_geometry(p, c.options);
@@ -469,6 +452,21 @@ TEST_P(OtherGeometry, ReportedInTheModelsTerms) {
     EXPECT_EQ(r.out, c.out);
     expect_json_matches_text(p, c.options, c.status, r.out);
 }
+
+} // namespace
+
+TEST_P(SameGeometry, IdenticalThoughLaidOutOtherwise) {
+    const Pair p = GetParam().make();
+    // The edit reached the file: the bytes, and the layout, differ.
+    const PofinfoRun layout = run_pofinfo({"--diff", "a.pof", "b.pof"}, p.a, "a.pof", {Placed("b.pof", p.b)});
+    EXPECT_EQ(layout.status, 1) << layout.out;
+    expect_output(GetParam(), p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SameGeometry, ::testing::ValuesIn(same_geometry),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(OtherGeometry, ReportedInTheModelsTerms) { expect_output(GetParam(), GetParam().make()); }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, OtherGeometry, ::testing::ValuesIn(other_geometry),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -705,4 +703,233 @@ TEST(DiffGeometry, LargestBenchSceneShuffledInTime) {
                     spec.label().c_str(), 1000 * t_exact, 1000 * t_within, 1000 * t_beyond);
         EXPECT_LT(std::max({t_exact, t_within, t_beyond}), SECONDS_ALLOWED);
     }
+}
+
+// ---- the matching against a plain search of every pair
+
+namespace {
+
+using pofinfo::diff::Fill;
+using pofinfo::diff::ShownCorner;
+using pofinfo::diff::ShownTriangle;
+
+// Partners as the comparison defines them, tried for every turn: the same
+// fill and every corner's numbers equal (0 and -0 alike) or, with a
+// tolerance, its point, normal and texture coordinates each at most that
+// far apart.
+bool plain_partners(const ShownTriangle& a, const ShownTriangle& b, std::optional<double> tolerance) {
+    if (a.fill.kind != b.fill.kind || a.fill.value != b.fill.value) return false;
+    auto near = [&](std::initializer_list<std::pair<float, float>> numbers) {
+        double sum = 0;
+        bool equal = true;
+        for (auto [x, y] : numbers) {
+            equal = equal && x == y;
+            sum += (double(x) - double(y)) * (double(x) - double(y));
+        }
+        return equal || (tolerance && std::sqrt(sum) <= *tolerance);
+    };
+    for (size_t turn = 0; turn < 3; ++turn) {
+        bool all = true;
+        for (size_t k = 0; k < 3; ++k) {
+            const ShownCorner &x = a.corner[k], &y = b.corner[(k + turn) % 3];
+            all = all && near({{x.point.x, y.point.x}, {x.point.y, y.point.y}, {x.point.z, y.point.z}}) &&
+                  near({{x.normal.x, y.normal.x}, {x.normal.y, y.normal.y}, {x.normal.z, y.normal.z}}) &&
+                  near({{x.u, y.u}, {x.v, y.v}});
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+// The size of a maximum matching of all partner pairs, by augmenting paths
+// from each triangle of `a` in turn.
+size_t plain_pairs(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b, std::optional<double> tolerance) {
+    std::vector<std::vector<size_t>> partners(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            if (plain_partners(a[i], b[j], tolerance)) partners[i].push_back(j);
+    std::vector<size_t> owner(b.size(), SIZE_MAX);
+    std::vector<bool> seen;
+    std::function<bool(size_t)> place = [&](size_t i) {
+        for (size_t j : partners[i]) {
+            if (seen[j]) continue;
+            seen[j] = true;
+            if (owner[j] == SIZE_MAX || place(owner[j])) {
+                owner[j] = i;
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t pairs = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        seen.assign(b.size(), false);
+        pairs += place(i);
+    }
+    return pairs;
+}
+
+// Clusters of a few triangles each, the triangles of a cluster about as
+// far apart as the tolerance, with zeros of either sign among their
+// numbers; and a second list made of them shuffled, each turned to start at
+// a random corner and moved by up to the tolerance, a few left out and a
+// few new ones added: many triangles have several candidates, and the
+// nearest free one is not always the one that leaves the most pairs.
+struct Lists {
+    std::vector<ShownTriangle> a, b;
+};
+
+Lists generated_lists(std::mt19937& rng, double tolerance) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto signed_zero = [&] { return rng() % 2 ? 0.0f : -0.0f; };
+    auto jitter = [&](float x, float by) { return x == 0.0f && rng() % 2 ? signed_zero() : x + by * unit(rng); };
+    const auto t = static_cast<float>(tolerance);
+    auto triangle_near = [&](pofread::Vec3 at) {
+        ShownTriangle s{{rng() % 3 == 0 ? Fill::COLOUR : Fill::NAMED_TEXTURE, static_cast<int32_t>(rng() % 2)}, {}};
+        for (ShownCorner& c : s.corner) {
+            c.point = {at.x + 0.6f * t * unit(rng), at.y + 0.6f * t * unit(rng), at.z + 0.6f * t * unit(rng)};
+            c.normal = {signed_zero(), rng() % 4 == 0 ? 0.5f * t * unit(rng) : 1.0f, signed_zero()};
+            c.u = s.fill.kind == Fill::COLOUR ? 0.0f : t * unit(rng);
+            c.v = s.fill.kind == Fill::COLOUR ? 0.0f : signed_zero();
+        }
+        return s;
+    };
+    Lists l;
+    for (int cluster = 0; cluster < 30; ++cluster) {
+        const pofread::Vec3 at = {10 * unit(rng), 10 * unit(rng), 10 * unit(rng)};
+        for (size_t k = 1 + rng() % 8; k-- > 0;) l.a.push_back(triangle_near(at));
+        if (rng() % 4 == 0) l.b.push_back(triangle_near(at));
+    }
+    for (const ShownTriangle& s : l.a) {
+        if (rng() % 10 == 0) continue;
+        ShownTriangle moved = s;
+        const float by = rng() % 3 == 0 ? 0.0f : t * 0.55f;
+        for (ShownCorner& c : moved.corner) {
+            c.point = {jitter(c.point.x, by), jitter(c.point.y, by), jitter(c.point.z, by)};
+            c.u = jitter(c.u, by / 2);
+        }
+        std::rotate(moved.corner, moved.corner + rng() % 3, moved.corner + 3);
+        l.b.push_back(moved);
+    }
+    std::shuffle(l.b.begin(), l.b.end(), rng);
+    return l;
+}
+
+} // namespace
+
+// The passes by exact key, rounded key and distance leave as many triangles
+// alone as a maximum matching over every pair does, and never two that are
+// partners.
+TEST(DiffGeometry, MatchingAgreesWithAPlainSearch) {
+    std::mt19937 rng(20270907);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const double tolerance = round % 3 == 0 ? 0.05 : 0.4;
+        const Lists l = generated_lists(rng, tolerance);
+        for (const std::optional<double> t : {std::optional<double>(), std::optional(tolerance)}) {
+            const pofinfo::diff::Unmatched alone = pofinfo::diff::match_triangles(l.a, l.b, t);
+            const size_t pairs = plain_pairs(l.a, l.b, t);
+            EXPECT_EQ(alone.a.size(), l.a.size() - pairs);
+            EXPECT_EQ(alone.b.size(), l.b.size() - pairs);
+            for (size_t i : alone.a)
+                for (size_t j : alone.b) EXPECT_FALSE(plain_partners(l.a[i], l.b[j], t)) << i << " " << j;
+        }
+    }
+}
+
+// ---- failures and arguments
+
+namespace {
+
+std::vector<uint8_t> damaged(std::vector<uint8_t> pof) {
+    put_i32(pof, 4, 7); // the version
+    return pof;
+}
+
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;
+    bool b_damaged, b_missing;
+    std::string out;
+};
+
+const Failure failures[] = {
+    {"SecondInvalid", {"--diff", "--geometry", "a.pof", "b.pof"}, true, false,
+     "pofinfo: b.pof: invalid: at byte 4 (0x4): format version 7, expected 2116\n"},
+    {"SecondMissing", {"--geometry", "--diff", "a.pof", "b.pof"}, false, true,
+     "pofinfo: cannot read b.pof: No such file or directory\n"},
+    {"SecondInvalidAsJson", {"--diff", "--geometry", "--json", "a.pof", "b.pof"}, true, false,
+     R"({"a":"a.pof","b":"b.pof","error":"b.pof: invalid: at byte 4 (0x4): format version 7, expected 2116"})"},
+    {"SecondMissingAsJson", {"--diff", "a.pof", "b.pof", "--json", "--geometry"}, false, true,
+     R"({"a":"a.pof","b":"b.pof","error":"cannot read b.pof: No such file or directory"})"},
+};
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
+class GeometryFailure : public ::testing::TestWithParam<Failure> {};
+
+} // namespace
+
+TEST_P(GeometryFailure, NamesTheFileWithStatusTwo) {
+    const Failure& c = GetParam();
+    std::vector<Placed> placed;
+    if (!c.b_missing) placed.emplace_back("b.pof", c.b_damaged ? damaged(original()) : original());
+    const PofinfoRun r = run_pofinfo(c.args, original(), "a.pof", placed);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    if (c.out.starts_with("{"))
+        EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(c.out)) << r.out;
+    else
+        EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GeometryFailure, ::testing::ValuesIn(failures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+namespace {
+
+struct Usage {
+    const char* name;
+    std::vector<std::string> args;
+    std::string reason;
+};
+
+const Usage usage_errors[] = {
+    {"WithoutDiff", {"--geometry", "a.pof"}, "--geometry goes with --diff"},
+    {"WithoutDiffWithTolerance", {"--geometry", "--tolerance", "1", "a.pof"}, "--geometry goes with --diff"},
+    {"Twice", {"--diff", "--geometry", "a.pof", "b.pof", "--geometry"}, "--geometry given twice"},
+    {"WithTree", {"--diff", "--geometry", "a.pof", "b.pof", "--tree"},
+     "--diff cannot be combined with --tree, --png, --gltf or --obj"},
+    {"OneFile", {"--diff", "--geometry", "a.pof"}, "--diff needs two files, 1 given"},
+};
+
+void PrintTo(const Usage& c, std::ostream* os) { *os << c.name; }
+
+class GeometryUsage : public ::testing::TestWithParam<Usage> {};
+
+} // namespace
+
+TEST_P(GeometryUsage, GoesToStandardErrorWithStatusTwo) {
+    const PofinfoRun r = run_pofinfo(GetParam().args, original(), "a.pof", {Placed("b.pof", original())});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pofinfo: " + GetParam().reason + "\n" + usage_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, GeometryUsage, ::testing::ValuesIn(usage_errors),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The option may stand anywhere, as the others do; the help names it.
+TEST(DiffGeometry, OptionInAnyPositionAndInTheHelp) {
+    const Pair p = edit({.lift = 0.0001f});
+    for (const auto& args : std::vector<std::vector<std::string>>{{"a.pof", "--geometry", "b.pof", "--diff"},
+                                                                  {"--tolerance", "0.01", "a.pof", "b.pof", "--diff", "--geometry"},
+                                                                  {"--diff", "--tolerance", "0.01", "--geometry", "--", "a.pof", "b.pof"}}) {
+        const PofinfoRun r = run_pofinfo(args, p.a, "a.pof", {Placed("b.pof", p.b)});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, args[0] == "a.pof" ? 1 : 0) << args[0];
+    }
+    const PofinfoRun help = run_pofinfo({"--help"});
+    EXPECT_NE(help.out.find("--diff [--geometry] A.pof B.pof"), std::string::npos);
+    EXPECT_NE(help.out.find("  --geometry     with --diff:"), std::string::npos);
 }

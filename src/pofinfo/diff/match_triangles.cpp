@@ -1,15 +1,22 @@
-// Pairs the triangles of two lists as multisets. First by their exact
-// values: each triangle gets a key of its fill and its corners' bits, turned
-// to start at its smallest corner; both lists are sorted by key and walked
-// side by side. With a tolerance, when triangles are left alone on both
-// sides, the pairing grows into a maximum matching of the triangles within
-// the tolerance of each other: the second list is sorted by the grid cell
-// of each triangle's centre, and a triangle's candidates are found in the
-// cells around its own centre; each triangle left alone takes its nearest
-// free candidate, and those still alone then look for an augmenting path,
-// which may hand an exact pair's triangle to a near one. So no triangle
-// stays alone while some rearrangement of the pairs would give it a
-// partner.
+// Pairs the triangles of two lists as multisets, in three passes, each over
+// the triangles the passes before left alone:
+// - by exact values: each triangle gets a key of its fill and its corners'
+//   numbers, turned to start at its smallest corner; both lists are sorted
+//   by key and walked side by side;
+// - with a tolerance, by rounded values: the same keys with every number
+//   rounded to a step a little below tolerance / sqrt(3), so that equal
+//   keys lie within the tolerance; this pairs most triangles that moved a
+//   little, fast, however wide the tolerance;
+// - then by distance: the second list is sorted by fill and by the grid
+//   cell of each triangle's centre, and a triangle's candidates are found
+//   in the cells around its own centre. Each triangle still alone takes its
+//   nearest free candidate, and those still alone then look for an
+//   augmenting path, which may hand another pair's triangle to a near one.
+// The pairs therefore form a maximum matching of the triangles within the
+// tolerance of each other, but where more triangles of one fill crowd
+// within a tolerance of each other than a triangle's search looks at (see
+// MOST_SCANNED): there a triangle may stay alone that some rearrangement
+// would pair.
 #include "pofinfo/diff/geometry_parts.h"
 
 #include <algorithm>
@@ -22,8 +29,6 @@
 namespace pofinfo::diff {
 namespace {
 
-// ---- exact values
-
 constexpr size_t NONE = std::numeric_limits<size_t>::max();
 
 // Each triangle's partner in the other list, or NONE.
@@ -31,105 +36,135 @@ struct Pairing {
     std::vector<size_t> partner_of_a, partner_of_b;
 };
 
-constexpr size_t CORNER_WORDS = 8; // point, normal, u, v
-
-using CornerWords = std::array<uint32_t, CORNER_WORDS>;
-using Key = std::array<uint32_t, 2 + 3 * CORNER_WORDS>; // the fill, then the corners
-
-// The bits of a number, -0 taken as 0: the two show alike, and the sign of
-// a zero in a normal depends on the order of the corners it was worked out
-// from.
-uint32_t word_of(float x) { return std::bit_cast<uint32_t>(x == 0.0f ? 0.0f : x); }
-
-CornerWords words_of(const ShownCorner& c) {
-    return {word_of(c.point.x),  word_of(c.point.y),  word_of(c.point.z), word_of(c.normal.x),
-            word_of(c.normal.y), word_of(c.normal.z), word_of(c.u),       word_of(c.v)};
+void join(Pairing& p, size_t i, size_t j) {
+    p.partner_of_a[i] = j;
+    p.partner_of_b[j] = i;
 }
 
-// The same key for (a, b, c), (b, c, a) and (c, a, b): the corners taken
-// from the turn that gives the smallest sequence.
-Key key_of(const ShownTriangle& t) {
-    const CornerWords w[3] = {words_of(t.corner[0]), words_of(t.corner[1]), words_of(t.corner[2])};
-    Key best{};
-    for (size_t turn = 0; turn < 3; ++turn) {
-        Key k{};
-        k[0] = t.fill.kind;
-        k[1] = static_cast<uint32_t>(t.fill.value);
-        for (size_t c = 0; c < 3; ++c) std::ranges::copy(w[(turn + c) % 3], k.begin() + 2 + static_cast<ptrdiff_t>(c * CORNER_WORDS));
-        if (turn == 0 || k < best) best = k;
-    }
-    return best;
-}
+// ---- distances
 
-std::vector<std::pair<Key, size_t>> sorted_keys(const std::vector<ShownTriangle>& list) {
-    std::vector<std::pair<Key, size_t>> keys;
-    keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(key_of(list[i]), i);
-    std::ranges::sort(keys);
-    return keys;
-}
-
-Pairing pair_exactly(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b) {
-    Pairing p{std::vector<size_t>(a.size(), NONE), std::vector<size_t>(b.size(), NONE)};
-    const auto ka = sorted_keys(a), kb = sorted_keys(b);
-    for (size_t i = 0, j = 0; i < ka.size() && j < kb.size();) {
-        if (ka[i].first < kb[j].first) {
-            ++i;
-        } else if (kb[j].first < ka[i].first) {
-            ++j;
-        } else {
-            p.partner_of_a[ka[i].second] = kb[j].second;
-            p.partner_of_b[kb[j].second] = ka[i].second;
-            ++i, ++j;
-        }
-    }
-    return p;
-}
-
-// ---- within a tolerance
-
-double distance(std::initializer_list<std::pair<float, float>> pairs) {
+// Distances are compared squared, which spares a square root in the many
+// comparisons that fail.
+double squared_distance(std::initializer_list<std::pair<float, float>> pairs) {
     double sum = 0.0;
     for (const auto& [x, y] : pairs) {
         const double step = static_cast<double>(x) - static_cast<double>(y);
         sum += step * step;
     }
-    return std::sqrt(sum);
+    return sum;
 }
 
-double point_distance(pofread::Vec3 a, pofread::Vec3 b) { return distance({{a.x, b.x}, {a.y, b.y}, {a.z, b.z}}); }
+double squared_distance(pofread::Vec3 a, pofread::Vec3 b) { return squared_distance({{a.x, b.x}, {a.y, b.y}, {a.z, b.z}}); }
 
 // How far `b`, turned to start at its corner `turn`, lies from `a`: the
 // largest distance between two paired points; nothing when any point,
 // normal or pair of texture coordinates lies beyond the tolerance (or is
 // not a number).
 std::optional<double> turned_distance(const ShownTriangle& a, const ShownTriangle& b, size_t turn, double tolerance) {
+    const double most = tolerance * tolerance;
     double worst = 0.0;
     for (size_t k = 0; k < 3; ++k) {
         const ShownCorner &ca = a.corner[k], &cb = b.corner[(k + turn) % 3];
-        const double point = point_distance(ca.point, cb.point);
-        if (!(point <= tolerance) || !(point_distance(ca.normal, cb.normal) <= tolerance) ||
-            !(distance({{ca.u, cb.u}, {ca.v, cb.v}}) <= tolerance))
+        const double point = squared_distance(ca.point, cb.point);
+        if (!(point <= most) || !(squared_distance(ca.normal, cb.normal) <= most) ||
+            !(squared_distance({{ca.u, cb.u}, {ca.v, cb.v}}) <= most))
             return std::nullopt;
         worst = std::max(worst, point);
     }
-    return worst;
+    return std::sqrt(worst);
 }
 
+bool same_fill(const Fill& a, const Fill& b) { return a.kind == b.kind && a.value == b.value; }
+
+// The distance of the turn of `b` that lies nearest `a`, or nothing when
+// no turn lies within the tolerance.
 std::optional<double> closest_turn(const ShownTriangle& a, const ShownTriangle& b, double tolerance) {
-    if (a.fill.kind != b.fill.kind || a.fill.value != b.fill.value) return std::nullopt;
+    if (!same_fill(a.fill, b.fill)) return std::nullopt;
     std::optional<double> best;
     for (size_t turn = 0; turn < 3; ++turn)
         if (const auto d = turned_distance(a, b, turn, tolerance); d && (!best || *d < *best)) best = d;
     return best;
 }
 
+// ---- keys: exact, or rounded
+
+constexpr size_t CORNER_NUMBERS = 8; // point, normal, u, v
+
+using CornerKey = std::array<int64_t, CORNER_NUMBERS>;
+using Key = std::array<int64_t, 2 + 3 * CORNER_NUMBERS>; // the fill, then the corners
+
+std::array<float, CORNER_NUMBERS> numbers_of(const ShownCorner& c) {
+    return {c.point.x, c.point.y, c.point.z, c.normal.x, c.normal.y, c.normal.z, c.u, c.v};
+}
+
+// A number as a key: its bits, -0 taken as 0 (the two show alike, and the
+// sign of a zero in a normal follows the order of the corners it was worked
+// out from); with a step, the nearest multiple of the step, or nothing when
+// there is none to hold.
+std::optional<int64_t> key_number(float x, std::optional<double> step) {
+    if (!step) return std::bit_cast<uint32_t>(x == 0.0f ? 0.0f : x);
+    const double steps = std::round(static_cast<double>(x) / *step);
+    if (!(std::abs(steps) < 0x1p53)) return std::nullopt;
+    return static_cast<int64_t>(steps);
+}
+
+// The same key for (a, b, c), (b, c, a) and (c, a, b): the corners taken
+// from the turn that gives the smallest sequence.
+std::optional<Key> key_of(const ShownTriangle& t, std::optional<double> step) {
+    CornerKey corners[3];
+    for (size_t c = 0; c < 3; ++c) {
+        const auto numbers = numbers_of(t.corner[c]);
+        for (size_t k = 0; k < CORNER_NUMBERS; ++k) {
+            const auto n = key_number(numbers[k], step);
+            if (!n) return std::nullopt;
+            corners[c][k] = *n;
+        }
+    }
+    Key best{};
+    for (size_t turn = 0; turn < 3; ++turn) {
+        Key k{t.fill.kind, t.fill.value};
+        for (size_t c = 0; c < 3; ++c)
+            std::ranges::copy(corners[(turn + c) % 3], k.begin() + 2 + static_cast<ptrdiff_t>(c * CORNER_NUMBERS));
+        if (turn == 0 || k < best) best = k;
+    }
+    return best;
+}
+
+std::vector<std::pair<Key, size_t>> sorted_keys(const std::vector<ShownTriangle>& list, const std::vector<size_t>& partner,
+                                                std::optional<double> step) {
+    std::vector<std::pair<Key, size_t>> keys;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (partner[i] == NONE)
+            if (const auto k = key_of(list[i], step)) keys.emplace_back(*k, i);
+    std::ranges::sort(keys);
+    return keys;
+}
+
+// Pairs the triangles still alone whose keys are equal: the first of a key
+// in one list with the first in the other, and so on. A pair of rounded
+// keys is kept only when it lies within the tolerance.
+void pair_by_keys(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b, std::optional<double> step,
+                  std::optional<double> tolerance, Pairing& p) {
+    const auto ka = sorted_keys(a, p.partner_of_a, step), kb = sorted_keys(b, p.partner_of_b, step);
+    for (size_t i = 0, j = 0; i < ka.size() && j < kb.size();) {
+        if (ka[i].first < kb[j].first) {
+            ++i;
+        } else if (kb[j].first < ka[i].first) {
+            ++j;
+        } else {
+            if (!tolerance || closest_turn(a[ka[i].second], b[kb[j].second], *tolerance)) join(p, ka[i].second, kb[j].second);
+            ++i, ++j;
+        }
+    }
+}
+
+// ---- by distance
+
 using Centre = std::array<double, 3>;
-using Cell = std::array<int64_t, 3>;
+using Cell = std::array<int64_t, 5>; // the fill, then the cell
 
 // The mean of the points; nothing when it is not finite, since such a
-// triangle has no partner within any tolerance (its exact twin was paired
-// already).
+// triangle has no partner within any tolerance.
 std::optional<Centre> centre_of(const ShownTriangle& t) {
     Centre c{};
     for (const ShownCorner& corner : t.corner) {
@@ -152,13 +187,12 @@ double cell_size(double tolerance, const std::vector<std::optional<Centre>>& cen
     double largest = 0.0;
     for (const auto& c : centres)
         if (c) largest = std::max({largest, std::abs((*c)[0]), std::abs((*c)[1]), std::abs((*c)[2])});
-    const double size = std::max(tolerance * (1 + 0x1p-20), largest * 0x1p-40);
-    return size > 0 ? size : 1.0;
+    return std::max(tolerance * (1 + 0x1p-20), largest * 0x1p-40);
 }
 
-Cell cell_of(const Centre& c, double size) {
-    return {static_cast<int64_t>(std::floor(c[0] / size)), static_cast<int64_t>(std::floor(c[1] / size)),
-            static_cast<int64_t>(std::floor(c[2] / size))};
+Cell cell_of(const Fill& f, const Centre& c, double size, int64_t dx = 0, int64_t dy = 0, int64_t dz = 0) {
+    return {f.kind, f.value, static_cast<int64_t>(std::floor(c[0] / size)) + dx,
+            static_cast<int64_t>(std::floor(c[1] / size)) + dy, static_cast<int64_t>(std::floor(c[2] / size)) + dz};
 }
 
 struct Candidate {
@@ -166,40 +200,53 @@ struct Candidate {
     double distance = 0.0;
 };
 
-// A triangle with more candidates than this keeps the nearest: where that
-// many lie within the tolerance of each other, any of them will do, and the
-// paths to try stay short.
+// A triangle keeps its nearest candidates among the first it looks at (its
+// own cell first): where more crowd within a tolerance of each other, any
+// of them will do, and the search stays short however wide the tolerance.
 constexpr size_t MOST_CANDIDATES = 16;
+constexpr size_t MOST_SCANNED = 1024;
 
-// The pairing within a tolerance under way. A triangle's candidates are
-// found when it first needs them: most triangles of the first list have an
-// exact partner and never do.
+// The pairing by distance under way. A triangle's candidates are found when
+// it first needs them.
 struct Matching {
     const std::vector<ShownTriangle>& a;
     const std::vector<ShownTriangle>& b;
     double tolerance = 0.0;
     double cell = 1.0;
-    std::vector<std::pair<Cell, size_t>> grid; // the second list by cell
+    std::vector<std::pair<Cell, size_t>> grid; // the second list by fill and cell
+    std::vector<std::optional<Centre>> centres; // the first list's, then the second's
     std::vector<std::vector<Candidate>> candidates;
     std::vector<bool> found;
     Pairing& pairing;
-    std::vector<size_t> seen; // per triangle of the second list: the last search that reached it
+    // Per triangle of the second list: the last search that reached it. A
+    // search that finds no path changes nothing, so what it reached is no
+    // use to the next one either, and stays marked until a search succeeds.
+    std::vector<size_t> seen;
+    size_t searches = 0; // successful ones
 };
 
 const std::vector<Candidate>& candidates_of(Matching& m, size_t i) {
     std::vector<Candidate>& list = m.candidates[i];
     if (m.found[i]) return list;
     m.found[i] = true;
-    const auto centre = centre_of(m.a[i]);
+    const auto& centre = m.centres[i];
     if (!centre) return list;
-    const Cell home = cell_of(*centre, m.cell);
+    std::vector<Cell> cells = {cell_of(m.a[i].fill, *centre, m.cell)};
     for (int64_t dx = -1; dx <= 1; ++dx)
         for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dz = -1; dz <= 1; ++dz) {
-                const Cell cell = {home[0] + dx, home[1] + dy, home[2] + dz};
-                for (auto at = std::ranges::lower_bound(m.grid, std::pair(cell, size_t{0})); at != m.grid.end() && at->first == cell; ++at)
-                    if (const auto d = closest_turn(m.a[i], m.b[at->second], m.tolerance)) list.push_back({at->second, *d});
-            }
+            for (int64_t dz = -1; dz <= 1; ++dz)
+                if (dx != 0 || dy != 0 || dz != 0) cells.push_back(cell_of(m.a[i].fill, *centre, m.cell, dx, dy, dz));
+    size_t scanned = 0;
+    for (const Cell& cell : cells)
+        for (auto at = std::ranges::lower_bound(m.grid, std::pair(cell, size_t{0}));
+             at != m.grid.end() && at->first == cell && scanned < MOST_SCANNED; ++at, ++scanned) {
+            // A partner's centre lies within the tolerance: most of the
+            // cells' triangles are passed over on that alone.
+            const Centre& other = *m.centres[m.a.size() + at->second];
+            const double dx = other[0] - (*centre)[0], dy = other[1] - (*centre)[1], dz = other[2] - (*centre)[2];
+            if (dx * dx + dy * dy + dz * dz > m.cell * m.cell) continue;
+            if (const auto d = closest_turn(m.a[i], m.b[at->second], m.tolerance)) list.push_back({at->second, *d});
+        }
     auto nearer = [](const Candidate& x, const Candidate& y) { return std::pair(x.distance, x.b) < std::pair(y.distance, y.b); };
     if (list.size() > MOST_CANDIDATES) {
         std::ranges::nth_element(list, list.begin() + MOST_CANDIDATES, nearer);
@@ -207,11 +254,6 @@ const std::vector<Candidate>& candidates_of(Matching& m, size_t i) {
     }
     std::ranges::sort(list, nearer);
     return list;
-}
-
-void join(Pairing& p, size_t i, size_t j) {
-    p.partner_of_a[i] = j;
-    p.partner_of_b[j] = i;
 }
 
 // Gives triangle `start` of the first list a partner by an augmenting path,
@@ -226,30 +268,38 @@ void augment(Matching& m, size_t start) {
     while (!path.empty()) {
         Step& s = path.back();
         const std::vector<Candidate>& list = candidates_of(m, s.a);
+        // A free candidate ends the path at once, which keeps the paths
+        // short where many triangles are near each other.
+        if (s.next == 0) {
+            const auto free = std::ranges::find_if(list, [&](const Candidate& c) { return m.pairing.partner_of_b[c.b] == NONE; });
+            if (free != list.end()) {
+                s.next = static_cast<size_t>(free - list.begin()) + 1;
+                break;
+            }
+        }
         if (s.next == list.size()) {
             path.pop_back();
             continue;
         }
         const size_t b = list[s.next++].b;
-        if (m.seen[b] == start) continue;
-        m.seen[b] = start;
-        if (m.pairing.partner_of_b[b] != NONE) {
-            path.push_back({m.pairing.partner_of_b[b], 0});
-            continue;
-        }
-        for (const Step& step : path) join(m.pairing, step.a, m.candidates[step.a][step.next - 1].b);
-        return;
+        if (m.seen[b] == m.searches) continue;
+        m.seen[b] = m.searches;
+        path.push_back({m.pairing.partner_of_b[b], 0}); // taken: a free one ended the path above
     }
+    if (path.empty()) return;
+    for (const Step& step : path) join(m.pairing, step.a, m.candidates[step.a][step.next - 1].b);
+    ++m.searches;
 }
 
-void pair_within(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b, double tolerance, Pairing& p) {
+void pair_by_distance(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b, double tolerance, Pairing& p) {
     std::vector<std::optional<Centre>> centres;
     for (const auto* list : {&a, &b})
         for (const ShownTriangle& t : *list) centres.push_back(centre_of(t));
-    Matching m{a, b, tolerance, cell_size(tolerance, centres), {}, std::vector<std::vector<Candidate>>(a.size()),
-               std::vector<bool>(a.size(), false), p, std::vector<size_t>(b.size(), NONE)};
+    const double cell = cell_size(tolerance, centres);
+    Matching m{a, b, tolerance, cell, {}, std::move(centres), std::vector<std::vector<Candidate>>(a.size()),
+               std::vector<bool>(a.size(), false), p, std::vector<size_t>(b.size(), NONE), 0};
     for (size_t j = 0; j < b.size(); ++j)
-        if (const auto& c = centres[a.size() + j]) m.grid.emplace_back(cell_of(*c, m.cell), j);
+        if (const auto& c = m.centres[a.size() + j]) m.grid.emplace_back(cell_of(b[j].fill, *c, m.cell), j);
     std::ranges::sort(m.grid);
 
     std::vector<size_t> alone;
@@ -263,15 +313,22 @@ void pair_within(const std::vector<ShownTriangle>& a, const std::vector<ShownTri
             }
     for (size_t i : alone)
         if (p.partner_of_a[i] == NONE && !candidates_of(m, i).empty()) augment(m, i);
+
 }
+
+bool any_alone(const std::vector<size_t>& partners) { return std::ranges::find(partners, NONE) != partners.end(); }
 
 } // namespace
 
 Unmatched match_triangles(const std::vector<ShownTriangle>& a, const std::vector<ShownTriangle>& b,
                           std::optional<double> tolerance) {
-    Pairing p = pair_exactly(a, b);
-    const bool alone_a = std::ranges::count(p.partner_of_a, NONE) > 0, alone_b = std::ranges::count(p.partner_of_b, NONE) > 0;
-    if (tolerance && alone_a && alone_b) pair_within(a, b, *tolerance, p);
+    Pairing p{std::vector<size_t>(a.size(), NONE), std::vector<size_t>(b.size(), NONE)};
+    pair_by_keys(a, b, std::nullopt, std::nullopt, p);
+    // Within a tolerance of 0 lie only equal numbers, which the exact keys paired.
+    if (tolerance && *tolerance > 0 && any_alone(p.partner_of_a) && any_alone(p.partner_of_b)) {
+        pair_by_keys(a, b, *tolerance / std::sqrt(3.0) * (1 - 0x1p-20), tolerance, p);
+        if (any_alone(p.partner_of_a) && any_alone(p.partner_of_b)) pair_by_distance(a, b, *tolerance, p);
+    }
     Unmatched alone;
     for (size_t i = 0; i < a.size(); ++i)
         if (p.partner_of_a[i] == NONE) alone.a.push_back(i);
