@@ -254,7 +254,7 @@ nlohmann::json triangle_json(const Geometry& g, const ShownTriangle& t) {
     if (f.kind == Fill::NUMBERED_TEXTURE) j["texture"] = f.value;
     for (const ShownCorner& c : t.corner) {
         nlohmann::json corner = {{"point", vec_json(c.point)}, {"normal", vec_json(c.normal)}};
-        if (textured(f)) corner["uv"] = {number_json(c.u), number_json(c.v)};
+        if (textured(f)) corner["uv"] = nlohmann::json::array({number_json(c.u), number_json(c.v)});
         corners.push_back(corner);
     }
     j["corners"] = corners;
