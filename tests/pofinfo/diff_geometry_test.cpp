@@ -191,15 +191,20 @@ std::vector<uint8_t> guns(float second_x, size_t sight_on) {
     return convert(cob.end().bytes());
 }
 
-// The original with the texture number of the hull's first textured
-// polygon made 9, which names no texture: a valid file still.
+// The original with the texture number of the hull's hatch (its one
+// polygon textured "hatch") made 9, which names no texture: a valid file
+// still.
 Pair texture_without_name() {
     auto b = original();
-    for (const pofread::Polygon& p : pofread::parse(b).subobjects.at(0).polygons)
-        if (p.kind == kf::POLY_TMAPPED) {
+    const pofread::Model m = pofread::parse(b); // kept: a loop over a temporary's member would outlive it
+    const auto hatch = std::ranges::find(m.textures, "hatch") - m.textures.begin();
+    size_t changed = 0;
+    for (const pofread::Polygon& p : m.subobjects.at(0).polygons)
+        if (p.kind == kf::POLY_TMAPPED && p.color_or_texture == hatch) {
             put_i32(b, p.offset + kf::POLY_COLOR_OR_TEXTURE, 9);
-            break;
+            ++changed;
         }
+    EXPECT_EQ(changed, 1u);
     return {original(), b};
 }
 
@@ -350,14 +355,14 @@ const GeometryCase other_geometry[] = {
     // A texture number that names no texture compares as the number.
     {"TextureWithoutName", texture_without_name, {}, 1,
      "subobject \"hull\": 2 triangles only in A, 2 only in B\n"
-     "  only in A: texture \"plate\": (20, 20, -20) normal (0, -1, 0) uv (0, 0); "
-     "(20, 20, 20) normal (0, -1, 0) uv (1, 0); (-20, 20, 20) normal (0, -1, 0) uv (1, -1)\n"
-     "  only in A: texture \"plate\": (20, 20, -20) normal (0, -1, 0) uv (0, 0); "
-     "(-20, 20, 20) normal (0, -1, 0) uv (1, -1); (-20, 20, -20) normal (0, -1, 0) uv (0, -1)\n"
-     "  only in B: texture 9: (20, 20, -20) normal (0, -1, 0) uv (0, 0); "
-     "(20, 20, 20) normal (0, -1, 0) uv (1, 0); (-20, 20, 20) normal (0, -1, 0) uv (1, -1)\n"
-     "  only in B: texture 9: (20, 20, -20) normal (0, -1, 0) uv (0, 0); "
-     "(-20, 20, 20) normal (0, -1, 0) uv (1, -1); (-20, 20, -20) normal (0, -1, 0) uv (0, -1)\n"
+     "  only in A: texture \"hatch\": (20, -20, -20) normal (-1, -0, -0) uv (0, 0); "
+     "(20, -20, 20) normal (-1, -0, -0) uv (1, 0); (20, 20, 20) normal (-1, -0, -0) uv (1, -1)\n"
+     "  only in A: texture \"hatch\": (20, -20, -20) normal (-1, -0, -0) uv (0, 0); "
+     "(20, 20, 20) normal (-1, -0, -0) uv (1, -1); (20, 20, -20) normal (-1, -0, -0) uv (0, -1)\n"
+     "  only in B: texture 9: (20, -20, -20) normal (-1, -0, -0) uv (0, 0); "
+     "(20, -20, 20) normal (-1, -0, -0) uv (1, 0); (20, 20, 20) normal (-1, -0, -0) uv (1, -1)\n"
+     "  only in B: texture 9: (20, -20, -20) normal (-1, -0, -0) uv (0, 0); "
+     "(20, 20, 20) normal (-1, -0, -0) uv (1, -1); (20, 20, -20) normal (-1, -0, -0) uv (0, -1)\n"
      "1 difference in 1 place\n"},
     {"SubobjectMissing", [] { return edit({.without_turret = true}); }, {}, 1,
      "subobject \"turret\" removed: parent \"hull\", 4 triangles\n"
@@ -561,9 +566,9 @@ TEST(DiffGeometry, TrianglesAsData) {
 
     const nlohmann::json textured = triangles_at(geometry_json(texture_without_name()), "subobject \"hull\"");
     const nlohmann::json& named = textured["a"]["triangles"][0];
-    EXPECT_EQ(named["texture"], "plate");
-    EXPECT_EQ(named["corners"][0]["point"], nlohmann::json::parse("[20, 20, -20]"));
-    EXPECT_EQ(named["corners"][0]["normal"], nlohmann::json::parse("[0, -1, 0]"));
+    EXPECT_EQ(named["texture"], "hatch");
+    EXPECT_EQ(named["corners"][0]["point"], nlohmann::json::parse("[20, -20, -20]"));
+    EXPECT_EQ(named["corners"][0]["normal"], nlohmann::json::parse("[-1, 0, 0]"));
     EXPECT_EQ(named["corners"][2]["uv"], nlohmann::json::parse("[1, -1]"));
     EXPECT_EQ(textured["b"]["triangles"][0]["texture"], 9);
 
