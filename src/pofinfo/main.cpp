@@ -5,6 +5,7 @@
 #include "format/pof_format.h"
 #include "pofinfo/export/export.h"
 #include "pofinfo/diff/diff.h"
+#include "pofinfo/diff/geometry.h"
 #include "pofinfo/preview/preview.h"
 #include "pofinfo/present/present.h"
 #include "pofinfo/report/report.h"
@@ -36,7 +37,7 @@ enum Status {
 
 const char usage[] = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
                      "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
-                     "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"
+                     "       pofinfo --diff [--geometry] A.pof B.pof [--tolerance X] [--json]\n"
                      "       pofinfo -h | --help | --version\n";
 
 const char help[] = "Reads a POF model file, checks it and shows what it holds.\n"
@@ -68,6 +69,12 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "                 arrays ([x, y, z]; a box [[min], [max]]) and strings.\n"
                     "                 Exit status 0 identical, 1 different, 2 an error (an\n"
                     "                 invalid model included)\n"
+                    "  --geometry     with --diff: compare what the models show instead of how\n"
+                    "                 they are laid out: subobjects by name (parent, offset,\n"
+                    "                 detail level, debris), each one's triangles as a set\n"
+                    "                 (corner points, normals and uv; texture by name or flat\n"
+                    "                 colour) and the shield's triangles, whatever the order of\n"
+                    "                 the polygons or the shape of the BSP trees\n"
                     "  --tolerance X  with --diff: numbers that differ by at most X, and points,\n"
                     "                 vectors and box corners at most X apart, count as equal\n"
                     "  -h, --help     this help\n"
@@ -107,9 +114,11 @@ struct Call {
     std::string out_path, path; // out_path: the picture or the exported model
     std::string textures;       // --textures DIR, empty when not given
     std::string problem; // for BAD: what is wrong with the arguments
-    // --diff: the second file, the output as JSON, the tolerance.
+    // --diff: the second file, the output as JSON, what the models show
+    // (--geometry) rather than their layout, the tolerance.
     std::string path_b;
     bool diff_json = false;
+    bool diff_geometry = false;
     std::optional<double> tolerance;
 };
 
@@ -220,6 +229,11 @@ Call read_arguments(const std::vector<std::string>& args) {
             diff = true;
             continue;
         }
+        if (a == "--geometry") {
+            if (c.diff_geometry) return bad_call("--geometry given twice");
+            c.diff_geometry = true;
+            continue;
+        }
         if (a == "--tolerance") {
             if (c.tolerance) return bad_call("--tolerance given twice");
             if (i + 1 == args.size()) return bad_call("--tolerance needs a number");
@@ -249,6 +263,7 @@ Call read_arguments(const std::vector<std::string>& args) {
     }
     if (have_textures && (diff || (c.mode != Mode::GLTF && c.mode != Mode::OBJ)))
         return bad_call("--textures goes with --gltf or --obj");
+    if (c.diff_geometry && !diff) return bad_call("--geometry goes with --diff");
     if (diff) return diff_call(c, files, have_mode);
     if (c.tolerance) return bad_call("--tolerance is only for --diff");
     if (files.size() > 1) return bad_call("more than one file: " + files[0] + ", " + files[1]);
@@ -329,7 +344,8 @@ int conclude_diff(const Call& call, const pofinfo::Comparison* comparison, const
     return comparison->differences.empty() ? STATUS_IDENTICAL : STATUS_DIFFERENT;
 }
 
-// Compares two models, each of which must be readable and valid.
+// Compares two models, their layout or (--geometry) what they show; each
+// must be readable and valid.
 int run_diff(const Call& call) {
     std::vector<uint8_t> bytes[2];
     pofread::Model models[2];
@@ -342,6 +358,14 @@ int run_diff(const Call& call) {
         }
     } catch (const kf::Fatal& e) {
         return conclude_diff(call, nullptr, e.what());
+    }
+    if (call.diff_geometry) {
+        const pofinfo::GeometryComparison shown = pofinfo::compare_geometry(models[0], models[1], call.tolerance);
+        if (call.diff_json)
+            std::fputs(pofinfo::geometry_comparison_json(shown, call.path, call.path_b).c_str(), stdout);
+        else
+            pofinfo::print_geometry_comparison(stdout, shown);
+        return shown.differences.empty() ? STATUS_IDENTICAL : STATUS_DIFFERENT;
     }
     const pofinfo::Comparison comparison =
         pofinfo::compare_models({models[0], bytes[0]}, {models[1], bytes[1]}, call.tolerance);

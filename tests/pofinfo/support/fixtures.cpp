@@ -248,7 +248,7 @@ std::vector<uint8_t> damaged_model() {
 
 const std::string usage_lines = "usage: pofinfo [--tree | --json | --png OUT.png] FILE.pof\n"
                                 "       pofinfo (--gltf OUT.glb|OUT.gltf | --obj OUT.obj) [--textures DIR] FILE.pof\n"
-                                "       pofinfo --diff A.pof B.pof [--tolerance X] [--json]\n"
+                                "       pofinfo --diff [--geometry] A.pof B.pof [--tolerance X] [--json]\n"
                                 "       pofinfo -h | --help | --version\n";
 
 } // namespace pft
