@@ -166,7 +166,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 void print_usage(FILE* out, const CommandLine& cl) {
     if (!cl.problem.empty()) std::fprintf(out, "keelforge: %s\n", cl.problem.c_str());
-    if (cl.with_import)
+    if (!cl.batch_folder.empty())
+        std::fprintf(out, "Usage: keelforge [-q] [--json] [-j N] [--scale S] [--import] -d DIR SCENE...\n%s\n Done...\n",
+                     banner);
+    else if (cl.with_import)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] [--scale S] --import SCENE\n%s\n Done...\n", banner);
     else if (cl.with_options)
         std::fprintf(out, "Usage: keelforge [-q] [-o OUT.pof] file.cob\n%s\n Done...\n", banner);
@@ -178,20 +181,27 @@ void print_help(FILE* out) {
     std::fprintf(out,
                  "Usage: keelforge [-q] [-o OUT.pof] file.cob\n"
                  "       keelforge [-q] [-o OUT.pof] [--scale S] --import SCENE\n"
+                 "       keelforge [-q] [-j N] [--scale S] [--import] -d DIR SCENE...\n"
                  "       keelforge -h | --help | --version\n"
                  "\n"
                  "Converts a binary COB scene into a POF model, written to test.pof in the\n"
                  "current folder, and reports on standard output what it reads and builds.\n"
-                 "The model is written whole or not at all. A scene in another format (glTF,\n"
-                 ".gltf or .glb) is converted with --import.\n"
+                 "The model is written whole or not at all. A scene in another format (COB\n"
+                 "saved as text, glTF, OBJ, FBX, Collada, 3DS and the other formats of the\n"
+                 "system's importer library) is converted with --import.\n"
                  "\n"
                  "Options:\n"
                  "  -o OUT.pof    write OUT.pof instead of test.pof\n"
                  "  -i, --import SCENE\n"
-                 "                read SCENE in any format the converter reads (binary COB,\n"
-                 "                glTF), told by its content\n"
+                 "                read SCENE in any format the converter reads, told by its\n"
+                 "                content\n"
                  "  --scale S     with --import: multiply the scene's positions by S (a\n"
                  "                positive number; 1 keeps the file's units)\n"
+                 "  -d DIR        convert every SCENE to DIR/NAME.pof (NAME: the scene's file\n"
+                 "                name without its extension), a line per scene, then a count\n"
+                 "  -j N          with -d: N conversions at a time (default: one per core)\n"
+                 "  --json        one JSON document (a line with -d) per scene instead of the\n"
+                 "                report: counts, warnings, status and error\n"
                  "  -q, --quiet   print nothing but an error line, when there is one\n"
                  "  -h, --help    print this help\n"
                  "  --version     print the version\n"
@@ -199,9 +209,11 @@ void print_help(FILE* out) {
                  "                also be given as ./NAME)\n"
                  "Options may come before or after the scene.\n"
                  "\n"
-                 "Exit status: 0 when the model was written, 1 otherwise.\n"
-                 "Documentation: man keelforge, and README.md (in the source tree, or\n"
-                 "/usr/share/doc/keelforge once installed).\n");
+                 "Exit status: 0 when the model (every model, with -d) was written, 1\n"
+                 "otherwise.\n"
+                 "Documentation: man keelforge (in the source tree: man -l docs/man/keelforge.1),\n"
+                 "and README.md (in the source tree, or /usr/share/doc/keelforge once\n"
+                 "installed).\n");
 }
 
 void print_version(FILE* out) {

@@ -103,7 +103,8 @@ const char help[] = "Reads a POF model file, checks it and shows what it holds.\
                     "be read or written, or a valid model that cannot be exported (a point that is\n"
                     "not a finite number, or no triangle to write).\n"
                     "\n"
-                    "Full documentation: man pofinfo, and the project's README.md.\n";
+                    "Full documentation: man pofinfo (in the source tree: man -l\n"
+                    "docs/man/pofinfo.1), and the project's README.md.\n";
 
 enum class Mode { SUMMARY, TREE, JSON, PNG, GLTF, OBJ, DIFF };
 

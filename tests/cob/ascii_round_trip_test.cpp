@@ -2,7 +2,7 @@
 // transcoded back: the reader gives them the same tables bit for bit, and
 // the same report but for the shader chunks that carry the textures.
 #include "cob/ascii_cob.h"
-#include "cob/ascii_cob_writer.h"
+#include "support/ascii_cob_writer.h"
 #include "cob/read_scene.h"
 #include "cob/same_tables.h"
 #include "support/bench_scenes.h"

@@ -51,7 +51,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.stdout_text.substr(0, 45), "Usage: keelforge [-q] [-o OUT.pof] file.cob\n ");
         for (const char* part : {"-o OUT.pof", "-q, --quiet", "--version", "test.pof", "Exit status: 0 when the model "
-                                                                                      "was written, 1 otherwise.",
+                                                                                      "(every model, with -d) was written",
+                                 "man -l docs/man/keelforge.1", "-d DIR", "--json",
                                  "README.md", "./NAME"})
             EXPECT_NE(r.stdout_text.find(part), std::string::npos) << part;
         EXPECT_TRUE(r.files.empty());

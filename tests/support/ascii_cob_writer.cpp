@@ -1,4 +1,4 @@
-#include "cob/ascii_cob_writer.h"
+#include "support/ascii_cob_writer.h"
 
 #include "base/bytes.h"
 
