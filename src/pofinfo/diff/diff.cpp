@@ -66,8 +66,8 @@ void compare_textures(Diff& d, const std::vector<std::string>& a, const std::vec
 
 Value subobject_value(const Subobject& s) {
     return {quoted(s.name) + ", parent " + std::to_string(s.parent) + ", " +
-                count_text(s.vertices.size(), "point", "points") + ", " +
-                count_text(s.polygons.size(), "polygon", "polygons"),
+                count_of(s.vertices.size(), "point", "points") + ", " +
+                count_of(s.polygons.size(), "polygon", "polygons"),
             {{"name", s.name}, {"parent", s.parent}, {"points", s.vertices.size()}, {"polygons", s.polygons.size()}}};
 }
 
@@ -100,7 +100,7 @@ void compare_subobjects(Diff& d, const std::vector<Subobject>& a, const std::vec
 }
 
 Value shield_value(const pofread::Shield& s) {
-    return {count_text(s.vertices.size(), "vertex", "vertices") + ", " + count_text(s.faces.size(), "face", "faces"),
+    return {count_of(s.vertices.size(), "vertex", "vertices") + ", " + count_of(s.faces.size(), "face", "faces"),
             {{"vertices", s.vertices.size()}, {"faces", s.faces.size()}}};
 }
 
@@ -174,7 +174,7 @@ bool same_body(const UnknownChunk& a, const UnknownChunk& b) { return std::range
 // JSON: {"size": 40, "at": 20, "bytes": [20, 21, ...]}, the bytes shown.
 Value body_value(std::span<const uint8_t> body, size_t from) {
     constexpr size_t WHOLE = 16, WINDOW = 8;
-    Value v{count_text(body.size(), "byte", "bytes"), {{"size", body.size()}}};
+    Value v{count_of(body.size(), "byte", "bytes"), {{"size", body.size()}}};
     if (body.size() <= WHOLE) from = 0;
     v.data["at"] = from;
     v.data["bytes"] = nlohmann::json::array();
@@ -266,7 +266,7 @@ std::vector<std::string> byte_reasons(const Diff& d, const DiffInput& a, const D
     if (d.within_tolerance > 0) {
         char tolerance[32];
         std::snprintf(tolerance, sizeof tolerance, "%g", *d.tolerance);
-        reasons.push_back(count_text(d.within_tolerance, "value", "values") + " within the tolerance of " + tolerance);
+        reasons.push_back(count_of(d.within_tolerance, "value", "values") + " within the tolerance of " + tolerance);
     }
     if (reasons.empty()) reasons.push_back("bytes that hold nothing of the model");
     return reasons;
@@ -275,7 +275,7 @@ std::vector<std::string> byte_reasons(const Diff& d, const DiffInput& a, const D
 std::string differences_text(const std::vector<Difference>& found) {
     std::set<std::string> places;
     for (const Difference& f : found) places.insert(f.place);
-    return count_text(found.size(), "difference", "differences") + " in " + count_text(places.size(), "place", "places");
+    return count_of(found.size(), "difference", "differences") + " in " + count_of(places.size(), "place", "places");
 }
 
 } // namespace

@@ -49,7 +49,6 @@ std::string vec_text(Vec3 v);
 std::string box_text(Vec3 min, Vec3 max);
 std::string numbers_text(std::span<const int32_t> list); // "0 3 4", or "none"
 std::string quoted(const std::string& s);                // in quotes; \n, \t, other control bytes as \xNN
-std::string count_text(size_t n, const char* one, const char* many); // "1 point", "3 points"
 
 // Whether two sets of floats (a number, a point, ...) agree: to the bit, or
 // within the tolerance, measured as the distance between them. A value

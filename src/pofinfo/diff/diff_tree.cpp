@@ -171,7 +171,7 @@ Value op_value(const Tree& t, size_t i, bool named = false) {
     const Polygon* p = polygon_of(t, op);
     if (!p) return v;
     v.data["corners"] = p->corners.size();
-    v.text += count_text(p->corners.size(), "corner", "corners") + ", ";
+    v.text += count_of(p->corners.size(), "corner", "corners") + ", ";
     if (p->kind == kf::POLY_TMAPPED) {
         v.text += "texture " + integer_text(p->color_or_texture);
         v.data["texture"] = p->color_or_texture;

@@ -79,10 +79,6 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-std::string count_text(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 bool same_floats(Diff& d, std::span<const float> a, std::span<const float> b) {
     bool same_bits = a.size() == b.size();
     for (size_t i = 0; same_bits && i < a.size(); ++i)

@@ -267,7 +267,7 @@ constexpr size_t SHOWN_TRIANGLES = 5;
 
 // "3 triangles"; as JSON {"count": 3, "triangles": [the first few]}.
 Value triangles_value(const Geometry& g, const std::vector<ShownTriangle>& list, const std::vector<size_t>& alone) {
-    Value v{count_text(alone.size(), "triangle", "triangles"), {{"count", alone.size()}, {"triangles", nlohmann::json::array()}}};
+    Value v{count_of(alone.size(), "triangle", "triangles"), {{"count", alone.size()}, {"triangles", nlohmann::json::array()}}};
     for (size_t k = 0; k < alone.size() && k < SHOWN_TRIANGLES; ++k) v.data["triangles"].push_back(triangle_json(g, list[alone[k]]));
     return v;
 }
@@ -287,9 +287,9 @@ void compare_triangles(Geometry& g, const Where& w, const std::vector<ShownTrian
     if (alone.a.empty() && alone.b.empty()) return;
     note(g.d, w, "triangles", triangles_value(g, a, alone.a), triangles_value(g, b, alone.b));
     std::string head = w.path + ": ";
-    if (!alone.a.empty()) head += count_text(alone.a.size(), "triangle", "triangles") + " only in A";
+    if (!alone.a.empty()) head += count_of(alone.a.size(), "triangle", "triangles") + " only in A";
     if (!alone.a.empty() && !alone.b.empty()) head += ", " + std::to_string(alone.b.size()) + " only in B";
-    if (alone.a.empty()) head += count_text(alone.b.size(), "triangle", "triangles") + " only in B";
+    if (alone.a.empty()) head += count_of(alone.b.size(), "triangle", "triangles") + " only in B";
     std::vector<std::string> lines = {head};
     show_alone(lines, g, a, alone.a, "A");
     show_alone(lines, g, b, alone.b, "B");
@@ -302,7 +302,7 @@ void compare_triangles(Geometry& g, const Where& w, const std::vector<ShownTrian
 Value subobject_value(const Geometry& g, const Side& s, size_t i) {
     const Value parent = parent_value(g, parent_of(s, i));
     const size_t triangles = triangle_count(s.model.subobjects[i]);
-    return {"parent " + parent.text + ", " + count_text(triangles, "triangle", "triangles"),
+    return {"parent " + parent.text + ", " + count_of(triangles, "triangle", "triangles"),
             {{"name", s.model.subobjects[i].name}, {"parent", parent.data}, {"triangles", triangles}}};
 }
 
@@ -358,7 +358,7 @@ void compare_subobjects(Geometry& g) {
 std::string differences_text(const std::vector<Difference>& found) {
     std::set<std::string> places;
     for (const Difference& f : found) places.insert(f.place);
-    return count_text(found.size(), "difference", "differences") + " in " + count_text(places.size(), "place", "places");
+    return count_of(found.size(), "difference", "differences") + " in " + count_of(places.size(), "place", "places");
 }
 
 // Names and paths come from the file and the command line and need not be
