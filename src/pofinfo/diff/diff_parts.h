@@ -48,6 +48,9 @@ std::string integer_text(int64_t v);
 std::string vec_text(Vec3 v);
 std::string box_text(Vec3 min, Vec3 max);
 std::string numbers_text(std::span<const int32_t> list); // "0 3 4", or "none"
+// A flat colour: "#rrggbb", or the whole field in hex when its unused top
+// byte is set.
+std::string colour_text(int32_t colour);
 std::string quoted(const std::string& s);                // in quotes; \n, \t, other control bytes as \xNN
 
 // Whether two sets of floats (a number, a point, ...) agree: to the bit, or

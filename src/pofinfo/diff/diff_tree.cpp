@@ -117,17 +117,8 @@ std::string at_text(const Tree& ta, size_t ia, const Tree& tb, size_t ib) {
     return "@" + hex(a) + (a == b ? "" : "/" + hex(b));
 }
 
-// "#rrggbb", or the whole field in hex when its unused top byte is set. As
-// JSON: the number the file holds, red + 256 green + 65536 blue.
-Value colour_value(int32_t colour) {
-    const auto c = static_cast<uint32_t>(colour);
-    char text[16];
-    if (c >> 24 == 0)
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
-    else
-        std::snprintf(text, sizeof text, "0x%08x", c);
-    return {text, c};
-}
+// As JSON: the number the file holds, red + 256 green + 65536 blue.
+Value colour_value(int32_t colour) { return {colour_text(colour), static_cast<uint32_t>(colour)}; }
 
 nlohmann::json points_json(const Polygon& p) {
     nlohmann::json points = nlohmann::json::array();

@@ -79,6 +79,16 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+std::string colour_text(int32_t colour) {
+    const auto c = static_cast<uint32_t>(colour);
+    char text[16];
+    if (c >> 24 == 0)
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
+    else
+        std::snprintf(text, sizeof text, "0x%08x", c);
+    return text;
+}
+
 bool same_floats(Diff& d, std::span<const float> a, std::span<const float> b) {
     bool same_bits = a.size() == b.size();
     for (size_t i = 0; same_bits && i < a.size(); ++i)

@@ -201,18 +201,6 @@ std::vector<ShownTriangle> shield_triangles(const Model& m) {
     return triangles;
 }
 
-// "#rrggbb", or the whole field in hex when its unused top byte is set, as
-// the opcode comparison shows a colour.
-std::string colour_text(int32_t colour) {
-    const auto c = static_cast<uint32_t>(colour);
-    char text[16];
-    if (c >> 24 == 0)
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
-    else
-        std::snprintf(text, sizeof text, "0x%08x", c);
-    return text;
-}
-
 std::string uv_text(const ShownCorner& c) { return "(" + number_text(c.u) + ", " + number_text(c.v) + ")"; }
 
 bool textured(const Fill& f) { return f.kind == Fill::NAMED_TEXTURE || f.kind == Fill::NUMBERED_TEXTURE; }
