@@ -2,7 +2,7 @@
 // materials, and the file access the glTF library is given.
 #pragma once
 
-#include "gltf/gltf_library.h"
+#include "tinygltf/gltf_library.h"
 #include "import/import_scene.h"
 
 #include <array>

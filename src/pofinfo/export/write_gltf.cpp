@@ -3,7 +3,7 @@
 // primitive per material, one scene per detail level, the debris and the
 // shield.
 #include "pofinfo/export/export_parts.h"
-#include "pofinfo/export/gltf_library.h"
+#include "tinygltf/gltf_library.h"
 #include "base/version.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export_parts.h"
-#include "pofinfo/export/gltf_library.h"
+#include "tinygltf/gltf_library.h"
 #include "pofread/pofread.h"
 #include "support/files.h"
 

@@ -8,7 +8,7 @@
 #include "pofinfo/support/fixtures.h"
 
 #include "pofinfo/export/export.h"
-#include "pofinfo/export/gltf_library.h"
+#include "tinygltf/gltf_library.h"
 #include "pofinfo/preview/preview_parts.h"
 #include "support/export_scenes.h"
 #include "support/files.h"
