@@ -11,7 +11,9 @@ namespace pofinfo::preview {
 Canvas::Canvas(const View& view, const Frame& frame)
     : view_(view), frame_(frame), size_(PANEL * SS), image_(size_, size_, {}),
       depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_), std::numeric_limits<double>::infinity()),
-      covered_(depth_.size(), false) {
+      covered_(depth_.size(), 0), tiles_((size_ + TILE - 1) / TILE),
+      tile_drawn_(static_cast<size_t>(tiles_) * static_cast<size_t>(tiles_), 0),
+      tile_far_(tile_drawn_.size(), std::numeric_limits<double>::infinity()), tile_stale_(tile_drawn_.size(), 0) {
     scale_ = (size_ * 0.5 - 14.0 * SS) / frame.radius;
     for (int y = 0; y < size_; ++y) {
         const Rgb c = mix(background_top, background_bottom, y / double(size_));
@@ -19,10 +21,10 @@ Canvas::Canvas(const View& view, const Frame& frame)
     }
 }
 
-void Canvas::triangle(const Triangle& t, double light_weight, Rgb tint, double tint_amount) {
+bool Canvas::to_screen(const Triangle& t, double light_weight, Rgb tint, double tint_amount, Screen& s) const {
     const V3 a = project(t.p[0]), b = project(t.p[1]), c = project(t.p[2]);
     const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (!(std::fabs(area) > 1e-12)) return;
+    if (!(std::fabs(area) > 1e-12)) return false;
     // Lit from above, left and in front of the viewer, on both sides.
     V3 n = t.normal;
     if (dot(n, view_.dir) > 0) n = n * -1.0;
@@ -30,14 +32,43 @@ void Canvas::triangle(const Triangle& t, double light_weight, Rgb tint, double t
     const double lambert = std::max(0.0, dot(n, light));
     const double shade = 0.3 + 0.7 * lambert * light_weight;
     Rgb colour = mix(t.colour, tint, tint_amount);
-    colour = {colour.r * shade, colour.g * shade, colour.b * shade};
+    s.colour = {colour.r * shade, colour.g * shade, colour.b * shade};
+    s.a = a;
+    s.b = b;
+    s.c = c;
+    s.area = area;
+    s.x0 = pixel(std::floor(std::min({a.x, b.x, c.x})));
+    s.x1 = pixel(std::ceil(std::max({a.x, b.x, c.x})));
+    s.y0 = pixel(std::floor(std::min({a.y, b.y, c.y})));
+    s.y1 = pixel(std::ceil(std::max({a.y, b.y, c.y})));
+    return true;
+}
 
-    const int x0 = pixel(std::floor(std::min({a.x, b.x, c.x})));
-    const int x1 = pixel(std::ceil(std::max({a.x, b.x, c.x})));
-    const int y0 = pixel(std::floor(std::min({a.y, b.y, c.y})));
-    const int y1 = pixel(std::ceil(std::max({a.y, b.y, c.y})));
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
+void Canvas::triangle_every_pixel(const Triangle& t, double light_weight, Rgb tint, double tint_amount) {
+    Screen s;
+    if (to_screen(t, light_weight, tint, tint_amount, s)) fill_bounding_box(s);
+}
+
+void Canvas::triangle(const Triangle& t, double light_weight, Rgb tint, double tint_amount) {
+    Screen s;
+    if (!to_screen(t, light_weight, tint, tint_amount, s)) return;
+    // The bounds below hold for finite numbers only; a triangle reaching
+    // past them (which a fitted frame never gives) is drawn the plain way.
+    const double reach = 4.0 * size_;
+    const bool bounded = std::isfinite(s.area) && finite(s.a) && finite(s.b) && finite(s.c) &&
+                         std::max({std::fabs(s.a.x), std::fabs(s.b.x), std::fabs(s.c.x), std::fabs(s.a.y),
+                                   std::fabs(s.b.y), std::fabs(s.c.y)}) < reach;
+    if (bounded)
+        fill_covered_tiles(s);
+    else
+        fill_bounding_box(s);
+}
+
+void Canvas::fill_bounding_box(const Screen& s) {
+    const V3 a = s.a, b = s.b, c = s.c;
+    const double area = s.area;
+    for (int y = s.y0; y <= s.y1; ++y) {
+        for (int x = s.x0; x <= s.x1; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             double w0 = (b.x - px) * (c.y - py) - (b.y - py) * (c.x - px);
             double w1 = (c.x - px) * (a.y - py) - (c.y - py) * (a.x - px);
@@ -52,10 +83,182 @@ void Canvas::triangle(const Triangle& t, double light_weight, Rgb tint, double t
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x);
             if (z >= depth_[i]) continue;
             depth_[i] = z;
-            covered_[i] = true;
-            image_.at(x, y) = colour;
+            covered_[i] = 1;
+            image_.at(x, y) = s.colour;
         }
     }
+    refresh_tiles(s.x0, s.x1, s.y0, s.y1);
+}
+
+// The fast path makes the same decisions as fill_bounding_box, pixel for
+// pixel: every pixel it draws goes through the same arithmetic in the same
+// order. What it adds only leaves pixels out that the plain test would
+// reject: a row's span, computed from the edges with a margin larger than
+// the rounding of the edge functions, and a tile whose drawn depths all lie
+// at or in front of the triangle's nearest depth there, less a margin larger
+// than the rounding of the interpolated depth.
+void Canvas::fill_covered_tiles(const Screen& s) {
+    const V3 a = s.a, b = s.b, c = s.c;
+    const double abs_area = std::fabs(s.area);
+    const double sign = s.area < 0 ? -1.0 : 1.0;
+
+    // Every vertex and every pixel centre of the box lie within dx by dy.
+    const double dx = std::max({a.x, b.x, c.x, s.x1 + 1.0}) - std::min({a.x, b.x, c.x, double(s.x0)});
+    const double dy = std::max({a.y, b.y, c.y, s.y1 + 1.0}) - std::min({a.y, b.y, c.y, double(s.y0)});
+    const double reach = (dx + dy) * (dx + dy);
+    // An edge function computed at a pixel centre is two products of
+    // differences at most dx and dy, so it is off by less than about 8
+    // units in the last place of dx * dy; edge_error is 16 times that.
+    const double edge_error = 0x1p-48 * reach + 1e-300;
+    // The interpolated depth is off by at most a few units in the last place
+    // of the largest depth, times how thin the triangle is (reach / area):
+    // a sliver's depth is known far less well than a broad triangle's.
+    const double thin = 1.0 + reach / abs_area;
+    const double depth_error =
+        std::max({std::fabs(a.z), std::fabs(b.z), std::fabs(c.z)}) * 0x1p-32 * thin * thin + 1e-280;
+
+    // Edge k's function, signed to be positive inside: zero through (x, y),
+    // growing by step_x a pixel to the right and step_y a pixel down.
+    struct Edge {
+        double x, y, step_x, step_y, per_x;
+    };
+    Edge edges[3] = {{b.x, b.y, sign * (b.y - c.y), sign * (c.x - b.x), 0},
+                     {c.x, c.y, sign * (c.y - a.y), sign * (a.x - c.x), 0},
+                     {a.x, a.y, sign * (a.y - b.y), sign * (b.x - a.x), 0}};
+    for (Edge& e : edges) e.per_x = e.step_x != 0 ? 1.0 / e.step_x : 0;
+    // The plane of the depths: its slope across and down the screen.
+    const double slope_x = (edges[0].step_x * a.z + edges[1].step_x * b.z + edges[2].step_x * c.z) / abs_area;
+    const double slope_y = (edges[0].step_y * a.z + edges[1].step_y * b.z + edges[2].step_y * c.z) / abs_area;
+
+    // The pixels of row y whose centres may be covered: where each edge's
+    // function is at least -edge_error, and a pixel more on each side.
+    auto row_span = [&](int y, int& from, int& to) {
+        const double py = y + 0.5;
+        double lo = s.x0, hi = s.x1;
+        for (const Edge& e : edges) {
+            // The edge function is at least -edge_error where step_x * (px - e.x) >= rest.
+            const double rest = -edge_error - e.step_y * (py - e.y);
+            if (e.step_x > 0) {
+                const double v = e.x + rest * e.per_x - 1.5;
+                if (v > lo) lo = v;
+            } else if (e.step_x < 0) {
+                const double v = e.x + rest * e.per_x + 0.5;
+                if (v < hi) hi = v;
+            } else if (rest > 0) {
+                from = 0;
+                to = -1;
+                return;
+            }
+        }
+        from = lo > s.x1 ? s.x1 + 1 : std::max(s.x0, static_cast<int>(std::ceil(lo)));
+        to = hi < s.x0 ? s.x0 - 1 : std::min(s.x1, static_cast<int>(std::floor(hi)));
+    };
+
+    // One row's pixels from x = from to to, as fill_bounding_box draws them.
+    auto shade_row = [&](int y, int from, int to, size_t tile, int tile_pixels) {
+        const double py = y + 0.5;
+        const double ay = a.y - py, by = b.y - py, cy = c.y - py;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(size_);
+        for (int x = from; x <= to; ++x) {
+            const double px = x + 0.5;
+            const double ax = a.x - px, bx = b.x - px, cx = c.x - px;
+            double w0 = bx * cy - by * cx;
+            double w1 = cx * ay - cy * ax;
+            double w2 = ax * by - ay * bx;
+            if (s.area < 0) {
+                w0 = -w0;
+                w1 = -w1;
+                w2 = -w2;
+            }
+            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            const double z = (w0 * a.z + w1 * b.z + w2 * c.z) / abs_area;
+            const size_t i = row + static_cast<size_t>(x);
+            if (z >= depth_[i]) continue;
+            // The tile's farthest depth is found again only when this pixel
+            // was its last undrawn one or may have held it.
+            if (!covered_[i]) {
+                if (++tile_drawn_[tile] == tile_pixels) tile_stale_[tile] = 1;
+            } else if (!(depth_[i] < tile_far_[tile])) {
+                tile_stale_[tile] = 1;
+            }
+            depth_[i] = z;
+            covered_[i] = 1;
+            image_.pixels[i] = s.colour;
+        }
+    };
+
+    int from[TILE], to[TILE];
+    for (int ty = s.y0 / TILE; ty <= s.y1 / TILE; ++ty) {
+        const int top = std::max(s.y0, ty * TILE), bottom = std::min(s.y1, ty * TILE + TILE - 1);
+        int band_from = s.x1 + 1, band_to = s.x0 - 1;
+        for (int y = top; y <= bottom; ++y) {
+            int& f = from[y - top];
+            int& l = to[y - top];
+            row_span(y, f, l);
+            if (f > l) continue;
+            band_from = std::min(band_from, f);
+            band_to = std::max(band_to, l);
+        }
+        if (band_from > band_to) continue;
+        for (int tx = band_from / TILE; tx <= band_to / TILE; ++tx) {
+            const int left = tx * TILE, right = left + TILE - 1;
+            // The rectangle of the rows' spans inside this tile.
+            int x0 = right + 1, x1 = left - 1, y0 = -1, y1 = -1;
+            for (int y = top; y <= bottom; ++y) {
+                const int f = std::max(from[y - top], left), l = std::min(to[y - top], right);
+                if (f > l) continue;
+                x0 = std::min(x0, f);
+                x1 = std::max(x1, l);
+                if (y0 < 0) y0 = y;
+                y1 = y;
+            }
+            if (y0 < 0) continue;
+            const double far = tile_far(tx, ty);
+            if (far < std::numeric_limits<double>::infinity()) {
+                // The plane's nearest depth over the rectangle's pixel centres.
+                const double half_w = (x1 - x0) * 0.5, half_h = (y1 - y0) * 0.5;
+                const double mid_x = x0 + half_w + 0.5, mid_y = y0 + half_h + 0.5;
+                const double nearest = a.z + slope_x * (mid_x - a.x) + slope_y * (mid_y - a.y) -
+                                       std::fabs(slope_x) * half_w - std::fabs(slope_y) * half_h;
+                if (nearest - depth_error >= far) continue;
+            }
+            const size_t tile = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
+            const int tile_pixels = std::min(TILE, size_ - left) * std::min(TILE, size_ - ty * TILE);
+            for (int y = y0; y <= y1; ++y)
+                shade_row(y, std::max(from[y - top], left), std::min(to[y - top], right), tile, tile_pixels);
+        }
+    }
+}
+
+double Canvas::tile_far(int tx, int ty) {
+    const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
+    const int w = std::min(TILE, size_ - tx * TILE), h = std::min(TILE, size_ - ty * TILE);
+    if (tile_drawn_[t] < w * h) return std::numeric_limits<double>::infinity();
+    if (tile_stale_[t]) {
+        double far = -std::numeric_limits<double>::infinity();
+        for (int y = ty * TILE; y < ty * TILE + h; ++y)
+            for (int x = tx * TILE; x < tx * TILE + w; ++x) {
+                const double d = depth_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)];
+                // A depth that is no number makes every later depth test draw.
+                far = d > far ? d : std::isnan(d) ? std::numeric_limits<double>::infinity() : far;
+            }
+        tile_far_[t] = far;
+        tile_stale_[t] = 0;
+    }
+    return tile_far_[t];
+}
+
+void Canvas::refresh_tiles(int x0, int x1, int y0, int y1) {
+    for (int ty = y0 / TILE; ty <= y1 / TILE; ++ty)
+        for (int tx = x0 / TILE; tx <= x1 / TILE; ++tx) {
+            const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
+            int drawn = 0;
+            for (int y = ty * TILE; y < std::min(size_, ty * TILE + TILE); ++y)
+                for (int x = tx * TILE; x < std::min(size_, tx * TILE + TILE); ++x)
+                    drawn += covered(x, y) ? 1 : 0;
+            tile_drawn_[t] = drawn;
+            tile_stale_[t] = 1;
+        }
 }
 
 void Canvas::outline() {
