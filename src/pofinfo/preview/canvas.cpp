@@ -4,16 +4,23 @@
 #include "pofinfo/preview/preview_parts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pofinfo::preview {
+
+static_assert(TILE * TILE == 64, "a tile's drawn pixels are the bits of a uint64_t");
+// A bit in each row of a tile's mask.
+constexpr uint64_t ROWS = 0x0101010101010101;
+constexpr int BIG = 1 << 20; // more than any pixel index, to round through positive numbers
+constexpr size_t MAX_TILES = (PANEL * SS + TILE - 1) / TILE; // along a side
 
 Canvas::Canvas(const View& view, const Frame& frame)
     : view_(view), frame_(frame), size_(PANEL * SS), image_(size_, size_, {}),
       depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_), std::numeric_limits<double>::infinity()),
       covered_(depth_.size(), 0), tiles_((size_ + TILE - 1) / TILE),
       tile_drawn_(static_cast<size_t>(tiles_) * static_cast<size_t>(tiles_), 0),
-      tile_far_(tile_drawn_.size(), std::numeric_limits<double>::infinity()), tile_stale_(tile_drawn_.size(), 0) {
+      tile_far_(tile_drawn_.size(), -std::numeric_limits<double>::infinity()), tile_stale_(tile_drawn_.size(), 0) {
     scale_ = (size_ * 0.5 - 14.0 * SS) / frame.radius;
     for (int y = 0; y < size_; ++y) {
         const Rgb c = mix(background_top, background_bottom, y / double(size_));
@@ -118,44 +125,60 @@ void Canvas::fill_covered_tiles(const Screen& s) {
         std::max({std::fabs(a.z), std::fabs(b.z), std::fabs(c.z)}) * 0x1p-32 * thin * thin + 1e-280;
 
     // Edge k's function, signed to be positive inside: zero through (x, y),
-    // growing by step_x a pixel to the right and step_y a pixel down.
+    // growing by step_x a pixel to the right and step_y a pixel down. On the
+    // row through py it is at least -edge_error on one side of
+    // x + (-edge_error - step_y * (py - y)) / step_x: the right side when
+    // step_x > 0 (a left bound), the left side when step_x < 0 (a right
+    // bound); with step_x = 0 it is the same all along the row. The bound
+    // moves by `down` a row down. Computed, it is off by a few units in the
+    // last place of the numbers it is made of; `slack`, on the side of the
+    // pixels it lets in, is thousands of times that.
     struct Edge {
-        double x, y, step_x, step_y, per_x;
+        double x, y, step_x, step_y, per_x, down, slack;
     };
-    Edge edges[3] = {{b.x, b.y, sign * (b.y - c.y), sign * (c.x - b.x), 0},
-                     {c.x, c.y, sign * (c.y - a.y), sign * (a.x - c.x), 0},
-                     {a.x, a.y, sign * (a.y - b.y), sign * (b.x - a.x), 0}};
-    for (Edge& e : edges) e.per_x = e.step_x != 0 ? 1.0 / e.step_x : 0;
+    Edge edges[3] = {{b.x, b.y, sign * (b.y - c.y), sign * (c.x - b.x), 0, 0, 0},
+                     {c.x, c.y, sign * (c.y - a.y), sign * (a.x - c.x), 0, 0, 0},
+                     {a.x, a.y, sign * (a.y - b.y), sign * (b.x - a.x), 0, 0, 0}};
+    const Edge* lefts[3];
+    const Edge* rights[3];
+    const Edge* flats[3];
+    size_t left_count = 0, right_count = 0, flat_count = 0;
+    for (Edge& e : edges) {
+        if (e.step_x == 0) {
+            flats[flat_count++] = &e;
+            continue;
+        }
+        e.per_x = 1.0 / e.step_x;
+        e.down = -e.step_y * e.per_x;
+        const double farthest = (3.0 * edge_error + 2.0 * std::fabs(e.step_y) * (dy + 1.0)) * std::fabs(e.per_x);
+        e.slack = (std::fabs(e.x) + farthest + 1.0) * 0x1p-40;
+        if (e.step_x > 0) {
+            e.slack = -e.slack;
+            lefts[left_count++] = &e;
+        } else {
+            rights[right_count++] = &e;
+        }
+    }
+    auto bound = [&](const Edge& e, double py) { return e.x + (-edge_error - e.step_y * (py - e.y)) * e.per_x + e.slack; };
+    auto outside = [&](const Edge& e, double py) { return -edge_error - e.step_y * (py - e.y) > 0; };
     // The plane of the depths: its slope across and down the screen.
     const double slope_x = (edges[0].step_x * a.z + edges[1].step_x * b.z + edges[2].step_x * c.z) / abs_area;
     const double slope_y = (edges[0].step_y * a.z + edges[1].step_y * b.z + edges[2].step_y * c.z) / abs_area;
 
-    // The pixels of row y whose centres may be covered: where each edge's
-    // function is at least -edge_error, and a pixel more on each side.
-    auto row_span = [&](int y, int& from, int& to) {
-        const double py = y + 0.5;
-        double lo = s.x0, hi = s.x1;
-        for (const Edge& e : edges) {
-            // The edge function is at least -edge_error where step_x * (px - e.x) >= rest.
-            const double rest = -edge_error - e.step_y * (py - e.y);
-            if (e.step_x > 0) {
-                const double v = e.x + rest * e.per_x - 1.5;
-                if (v > lo) lo = v;
-            } else if (e.step_x < 0) {
-                const double v = e.x + rest * e.per_x + 0.5;
-                if (v < hi) hi = v;
-            } else if (rest > 0) {
-                from = 0;
-                to = -1;
-                return;
-            }
-        }
-        from = lo > s.x1 ? s.x1 + 1 : std::max(s.x0, static_cast<int>(std::ceil(lo)));
-        to = hi < s.x0 ? s.x0 - 1 : std::min(s.x1, static_cast<int>(std::floor(hi)));
+    // Pixels from..to whose centres lie within lo..hi (pixel x has its
+    // centre at x + 0.5), inside the bounding box; from > to when none is.
+    // Clamped first, so that both convert to int; a bound just below an
+    // integer may let in one pixel more, which the exact test then rejects.
+    auto pixels_within = [&](double lo, double hi, int& from, int& to) {
+        const double first = std::min(std::max(lo, s.x0 + 0.5), s.x1 + 1.5) - 0.5; // from s.x0 to s.x1 + 1
+        const double last = std::max(std::min(hi, s.x1 + 0.5), s.x0 - 0.5) - 0.5;  // from s.x0 - 1 to s.x1
+        from = BIG - static_cast<int>(BIG - first); // the ceiling, as first + BIG > 0
+        to = static_cast<int>(last + BIG) - BIG;    // the floor
     };
 
-    // One row's pixels from x = from to to, as fill_bounding_box draws them.
-    auto shade_row = [&](int y, int from, int to, size_t tile, int tile_pixels) {
+    // Pixels from x = from to to of row y, in one tile, as fill_bounding_box
+    // draws them.
+    auto shade_pixels = [&](int y, int from, int to, size_t tile) {
         const double py = y + 0.5;
         const double ay = a.y - py, by = b.y - py, cy = c.y - py;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(size_);
@@ -174,10 +197,12 @@ void Canvas::fill_covered_tiles(const Screen& s) {
             const double z = (w0 * a.z + w1 * b.z + w2 * c.z) / abs_area;
             const size_t i = row + static_cast<size_t>(x);
             if (z >= depth_[i]) continue;
-            // The tile's farthest depth is found again only when this pixel
-            // was its last undrawn one or may have held it.
-            if (!covered_[i]) {
-                if (++tile_drawn_[tile] == tile_pixels) tile_stale_[tile] = 1;
+            // A new pixel may push the tile's farthest depth back; one
+            // drawn over may have held it, which is then found again.
+            const uint64_t bit = uint64_t{1} << (y % TILE * TILE + x % TILE);
+            if (!(tile_drawn_[tile] & bit)) {
+                tile_drawn_[tile] |= bit;
+                tile_far_[tile] = std::max(tile_far_[tile], z);
             } else if (!(depth_[i] < tile_far_[tile])) {
                 tile_stale_[tile] = 1;
             }
@@ -187,75 +212,110 @@ void Canvas::fill_covered_tiles(const Screen& s) {
         }
     };
 
-    int from[TILE], to[TILE];
+    // Band by band of TILE rows: the span of pixels the band's rows may
+    // cover, from each edge's bounds at its top and bottom rows; which tiles
+    // of that span to draw (those where the triangle may lie in front of
+    // something drawn); then row by row, the row's span in those tiles.
+    std::array<uint8_t, MAX_TILES> draw_tile;
+    double top_bound[3];
     for (int ty = s.y0 / TILE; ty <= s.y1 / TILE; ++ty) {
         const int top = std::max(s.y0, ty * TILE), bottom = std::min(s.y1, ty * TILE + TILE - 1);
-        int band_from = s.x1 + 1, band_to = s.x0 - 1;
-        for (int y = top; y <= bottom; ++y) {
-            int& f = from[y - top];
-            int& l = to[y - top];
-            row_span(y, f, l);
-            if (f > l) continue;
-            band_from = std::min(band_from, f);
-            band_to = std::max(band_to, l);
+        bool empty = false;
+        for (size_t f = 0; f < flat_count; ++f)
+            empty = empty || (outside(*flats[f], top + 0.5) && outside(*flats[f], bottom + 0.5));
+        if (empty) continue;
+        double lo = s.x0 + 0.5, hi = s.x1 + 0.5;
+        for (size_t l = 0; l < left_count; ++l) {
+            top_bound[l] = bound(*lefts[l], top + 0.5);
+            lo = std::max(lo, std::min(top_bound[l], top_bound[l] + (bottom - top) * lefts[l]->down));
         }
+        for (size_t r = 0; r < right_count; ++r) {
+            top_bound[left_count + r] = bound(*rights[r], top + 0.5);
+            hi = std::min(hi, std::max(top_bound[left_count + r], top_bound[left_count + r] + (bottom - top) * rights[r]->down));
+        }
+        int band_from, band_to;
+        pixels_within(lo, hi, band_from, band_to);
         if (band_from > band_to) continue;
+
+        bool any = false;
         for (int tx = band_from / TILE; tx <= band_to / TILE; ++tx) {
-            const int left = tx * TILE, right = left + TILE - 1;
-            // The rectangle of the rows' spans inside this tile.
-            int x0 = right + 1, x1 = left - 1, y0 = -1, y1 = -1;
-            for (int y = top; y <= bottom; ++y) {
-                const int f = std::max(from[y - top], left), l = std::min(to[y - top], right);
-                if (f > l) continue;
-                x0 = std::min(x0, f);
-                x1 = std::max(x1, l);
-                if (y0 < 0) y0 = y;
-                y1 = y;
-            }
-            if (y0 < 0) continue;
-            const double far = tile_far(tx, ty);
-            if (far < std::numeric_limits<double>::infinity()) {
-                // The plane's nearest depth over the rectangle's pixel centres.
-                const double half_w = (x1 - x0) * 0.5, half_h = (y1 - y0) * 0.5;
-                const double mid_x = x0 + half_w + 0.5, mid_y = y0 + half_h + 0.5;
+            const size_t tile = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
+            // The rectangle of the band's span inside this tile: when all its
+            // pixels are drawn and the plane's nearest depth over their
+            // centres is at or behind the farthest of them, none is drawn.
+            const int left = tx * TILE, x0 = std::max(left, band_from), x1 = std::min(left + TILE - 1, band_to);
+            const uint64_t row_bits = ((uint64_t{1} << (x1 - x0 + 1)) - 1) << (x0 - left);
+            const uint64_t rect = row_bits * (ROWS >> (TILE * (TILE - 1 - (bottom - top)))) << (TILE * (top - ty * TILE));
+            bool hidden = false;
+            if ((rect & ~tile_drawn_[tile]) == 0) {
+                const double half_w = (x1 - x0) * 0.5, half_h = (bottom - top) * 0.5;
+                const double mid_x = x0 + half_w + 0.5, mid_y = top + half_h + 0.5;
                 const double nearest = a.z + slope_x * (mid_x - a.x) + slope_y * (mid_y - a.y) -
                                        std::fabs(slope_x) * half_w - std::fabs(slope_y) * half_h;
-                if (nearest - depth_error >= far) continue;
+                const double far = tile_stale_[tile] ? find_tile_far(tile) : tile_far_[tile];
+                hidden = nearest - depth_error >= far;
             }
-            const size_t tile = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
-            const int tile_pixels = std::min(TILE, size_ - left) * std::min(TILE, size_ - ty * TILE);
-            for (int y = y0; y <= y1; ++y)
-                shade_row(y, std::max(from[y - top], left), std::min(to[y - top], right), tile, tile_pixels);
+            draw_tile[static_cast<size_t>(tx)] = hidden ? 0 : 1;
+            any = any || !hidden;
+        }
+        if (!any) continue;
+
+        // The rows' spans, all TILE of them at once (those below the band's
+        // last row are not used).
+        double row_lo[TILE], row_hi[TILE];
+        for (int r = 0; r < TILE; ++r) {
+            row_lo[r] = s.x0 + 0.5;
+            row_hi[r] = s.x1 + 0.5;
+        }
+        for (size_t l = 0; l < left_count; ++l) {
+            const double at_top = top_bound[l], down = lefts[l]->down;
+            for (int r = 0; r < TILE; ++r) row_lo[r] = std::max(row_lo[r], at_top + r * down);
+        }
+        for (size_t r = 0; r < right_count; ++r) {
+            const double at_top = top_bound[left_count + r], down = rights[r]->down;
+            for (int k = 0; k < TILE; ++k) row_hi[k] = std::min(row_hi[k], at_top + k * down);
+        }
+        for (size_t f = 0; f < flat_count; ++f)
+            for (int r = 0; r < TILE; ++r)
+                if (outside(*flats[f], top + r + 0.5)) row_hi[r] = -1;
+        int from[TILE], to[TILE];
+        for (int r = 0; r < TILE; ++r) pixels_within(row_lo[r], row_hi[r], from[r], to[r]);
+
+        for (int y = top; y <= bottom; ++y) {
+            const int last = to[y - top];
+            for (int x = from[y - top]; x <= last;) {
+                const int tx = x / TILE, end = std::min(last, tx * TILE + TILE - 1);
+                if (draw_tile[static_cast<size_t>(tx)])
+                    shade_pixels(y, x, end, static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx));
+                x = end + 1;
+            }
         }
     }
 }
 
-double Canvas::tile_far(int tx, int ty) {
-    const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
-    const int w = std::min(TILE, size_ - tx * TILE), h = std::min(TILE, size_ - ty * TILE);
-    if (tile_drawn_[t] < w * h) return std::numeric_limits<double>::infinity();
-    if (tile_stale_[t]) {
-        double far = -std::numeric_limits<double>::infinity();
-        for (int y = ty * TILE; y < ty * TILE + h; ++y)
-            for (int x = tx * TILE; x < tx * TILE + w; ++x) {
-                const double d = depth_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)];
-                // A depth that is no number makes every later depth test draw.
-                far = d > far ? d : std::isnan(d) ? std::numeric_limits<double>::infinity() : far;
-            }
-        tile_far_[t] = far;
-        tile_stale_[t] = 0;
+double Canvas::find_tile_far(size_t t) {
+    const int left = static_cast<int>(t % static_cast<size_t>(tiles_)) * TILE;
+    const int top = static_cast<int>(t / static_cast<size_t>(tiles_)) * TILE;
+    double far = -std::numeric_limits<double>::infinity();
+    for (int bit = 0; bit < TILE * TILE; ++bit) {
+        if (!(tile_drawn_[t] >> bit & 1)) continue;
+        const double d =
+            depth_[static_cast<size_t>(top + bit / TILE) * static_cast<size_t>(size_) + static_cast<size_t>(left + bit % TILE)];
+        // A depth that is no number lets every later depth test draw.
+        far = d > far ? d : std::isnan(d) ? std::numeric_limits<double>::infinity() : far;
     }
-    return tile_far_[t];
+    tile_far_[t] = far;
+    tile_stale_[t] = 0;
+    return far;
 }
 
 void Canvas::refresh_tiles(int x0, int x1, int y0, int y1) {
     for (int ty = y0 / TILE; ty <= y1 / TILE; ++ty)
         for (int tx = x0 / TILE; tx <= x1 / TILE; ++tx) {
             const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(tiles_) + static_cast<size_t>(tx);
-            int drawn = 0;
-            for (int y = ty * TILE; y < std::min(size_, ty * TILE + TILE); ++y)
-                for (int x = tx * TILE; x < std::min(size_, tx * TILE + TILE); ++x)
-                    drawn += covered(x, y) ? 1 : 0;
+            uint64_t drawn = 0;
+            for (int bit = 0; bit < TILE * TILE; ++bit)
+                if (covered(tx * TILE + bit % TILE, ty * TILE + bit / TILE)) drawn |= uint64_t{1} << bit;
             tile_drawn_[t] = drawn;
             tile_stale_[t] = 1;
         }

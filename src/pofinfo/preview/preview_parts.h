@@ -26,7 +26,7 @@ constexpr int SS = 2;           // supersampling factor of the views
 constexpr int LEGEND_ROW = 14;  // one legend line
 constexpr int LEGEND_COLUMNS = 4;
 constexpr int COLUMNS = 3;
-constexpr int TILE = 8;         // side of the canvas's depth tiles, in supersampled pixels
+constexpr int TILE = 8;         // side of the canvas's depth tiles, in supersampled pixels: 64 bits
 
 // The projection works in doubles; file points come in as kf::vec3.
 struct V3 {
@@ -160,12 +160,9 @@ private:
     bool to_screen(const Triangle& t, double light_weight, Rgb tint, double tint_amount, Screen& s) const;
     void fill_bounding_box(const Screen& s);
     void fill_covered_tiles(const Screen& s);
-    // Draws one pixel of the triangle when its centre is covered and nearer
-    // than what is drawn there.
-    void shade_pixel(const Screen& s, int x, int y);
-    // The farthest depth drawn in tile (tx, ty), or infinity while one of its
-    // pixels is not drawn or holds no number.
-    double tile_far(int tx, int ty);
+    // Finds the farthest depth drawn in tile t again (infinity where a pixel
+    // holds no number), after a write may have brought it nearer.
+    double find_tile_far(size_t t);
     void refresh_tiles(int x0, int x1, int y0, int y1);
 
     // A screen coordinate clamped into the canvas before it becomes an int.
@@ -183,11 +180,11 @@ private:
     Image image_;
     std::vector<double> depth_;
     std::vector<uint8_t> covered_;
-    // Per tile of TILE x TILE pixels: how many of its pixels are drawn, the
-    // farthest depth drawn once all are, and whether a write may have
-    // brought that depth nearer (then it is found again when next needed).
+    // Per tile of TILE x TILE pixels: which of its pixels are drawn (bit
+    // 8 * row + column), a depth at or behind every drawn one, and whether a
+    // write may have brought the farthest nearer than that.
     int tiles_ = 0;
-    std::vector<int> tile_drawn_;
+    std::vector<uint64_t> tile_drawn_;
     std::vector<double> tile_far_;
     std::vector<uint8_t> tile_stale_;
     std::vector<Label> labels_;
