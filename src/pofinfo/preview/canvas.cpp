@@ -17,15 +17,26 @@ constexpr size_t MAX_TILES = (PANEL * SS + TILE - 1) / TILE; // along a side
 
 Canvas::Canvas(const View& view, const Frame& frame)
     : view_(view), frame_(frame), size_(PANEL * SS), image_(size_, size_, {}),
-      depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_), std::numeric_limits<double>::infinity()),
-      covered_(depth_.size(), 0), tiles_((size_ + TILE - 1) / TILE),
-      tile_drawn_(static_cast<size_t>(tiles_) * static_cast<size_t>(tiles_), 0),
-      tile_far_(tile_drawn_.size(), -std::numeric_limits<double>::infinity()), tile_stale_(tile_drawn_.size(), 0) {
+      depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_)), covered_(depth_.size()), tiles_((size_ + TILE - 1) / TILE),
+      tile_drawn_(static_cast<size_t>(tiles_) * static_cast<size_t>(tiles_)), tile_far_(tile_drawn_.size()),
+      tile_stale_(tile_drawn_.size()) {
+    start(view, frame);
+}
+
+void Canvas::start(const View& view, const Frame& frame) {
+    view_ = view;
+    frame_ = frame;
     scale_ = (size_ * 0.5 - 14.0 * SS) / frame.radius;
     for (int y = 0; y < size_; ++y) {
         const Rgb c = mix(background_top, background_bottom, y / double(size_));
-        for (int x = 0; x < size_; ++x) image_.at(x, y) = c;
+        std::fill_n(&image_.at(0, y), size_, c);
     }
+    std::fill(depth_.begin(), depth_.end(), std::numeric_limits<double>::infinity());
+    std::fill(covered_.begin(), covered_.end(), 0);
+    std::fill(tile_drawn_.begin(), tile_drawn_.end(), 0);
+    std::fill(tile_far_.begin(), tile_far_.end(), -std::numeric_limits<double>::infinity());
+    std::fill(tile_stale_.begin(), tile_stale_.end(), 0);
+    labels_.clear();
 }
 
 bool Canvas::to_screen(const Triangle& t, double light_weight, Rgb tint, double tint_amount, Screen& s) const {
@@ -322,17 +333,18 @@ void Canvas::refresh_tiles(int x0, int x1, int y0, int y1) {
 }
 
 void Canvas::outline() {
-    std::vector<bool> edge(covered_.size(), false);
-    for (int y = 0; y < size_; ++y)
-        for (int x = 0; x < size_; ++x) {
-            if (!covered(x, y)) continue;
-            if (!covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) || !covered(x, y + 1))
-                edge[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)] = true;
+    // A drawn pixel is on the border when a neighbour is not drawn or off the canvas.
+    const auto side = static_cast<size_t>(size_);
+    std::vector<uint8_t> edge(covered_.size(), 0);
+    for (size_t y = 0; y < side; ++y)
+        for (size_t x = 0; x < side; ++x) {
+            const size_t i = y * side + x;
+            if (!covered_[i]) continue;
+            edge[i] = x == 0 || x == side - 1 || y == 0 || y == side - 1 || !covered_[i - 1] || !covered_[i + 1] ||
+                      !covered_[i - side] || !covered_[i + side];
         }
-    for (int y = 0; y < size_; ++y)
-        for (int x = 0; x < size_; ++x)
-            if (edge[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)])
-                image_.at(x, y) = mix(image_.at(x, y), {}, 0.55);
+    for (size_t i = 0; i < edge.size(); ++i)
+        if (edge[i]) image_.pixels[i] = mix(image_.pixels[i], {}, 0.55);
 }
 
 void Canvas::line(V3 a, V3 b, Rgb colour, double width) {

@@ -106,6 +106,8 @@ Frame frame_of(const std::vector<V3>& points);
 class Canvas {
 public:
     Canvas(const View& view, const Frame& frame);
+    // Starts a new panel on this canvas, reusing its memory.
+    void start(const View& view, const Frame& frame);
 
     // Screen position (x, y) and depth of a model point.
     V3 project(V3 p) const {
