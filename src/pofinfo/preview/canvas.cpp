@@ -16,10 +16,16 @@ constexpr int BIG = 1 << 20; // more than any pixel index, to round through posi
 constexpr size_t MAX_TILES = (PANEL * SS + TILE - 1) / TILE; // along a side
 
 Canvas::Canvas(const View& view, const Frame& frame)
-    : view_(view), frame_(frame), size_(PANEL * SS), image_(size_, size_, {}),
-      depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_)), covered_(depth_.size()), tiles_((size_ + TILE - 1) / TILE),
+    : view_(view), frame_(frame), size_(PANEL * SS), image_(size_, size_, {}), background_(static_cast<size_t>(size_)),
+      drawn_from_(background_.size(), size_), drawn_to_(background_.size(), -1),
+      depth_(static_cast<size_t>(size_) * static_cast<size_t>(size_), std::numeric_limits<double>::infinity()),
+      covered_(depth_.size(), 0), tiles_((size_ + TILE - 1) / TILE),
       tile_drawn_(static_cast<size_t>(tiles_) * static_cast<size_t>(tiles_)), tile_far_(tile_drawn_.size()),
       tile_stale_(tile_drawn_.size()) {
+    for (int y = 0; y < size_; ++y) {
+        background_[static_cast<size_t>(y)] = mix(background_top, background_bottom, y / double(size_));
+        std::fill_n(&image_.at(0, y), size_, background_[static_cast<size_t>(y)]);
+    }
     start(view, frame);
 }
 
@@ -27,16 +33,33 @@ void Canvas::start(const View& view, const Frame& frame) {
     view_ = view;
     frame_ = frame;
     scale_ = (size_ * 0.5 - 14.0 * SS) / frame.radius;
-    for (int y = 0; y < size_; ++y) {
-        const Rgb c = mix(background_top, background_bottom, y / double(size_));
-        std::fill_n(&image_.at(0, y), size_, c);
+    // Only what the last panel drew needs clearing.
+    for (size_t y = 0; y < background_.size(); ++y) {
+        if (drawn_from_[y] > drawn_to_[y]) continue;
+        const size_t from = y * static_cast<size_t>(size_) + static_cast<size_t>(drawn_from_[y]);
+        const auto count = static_cast<size_t>(drawn_to_[y] - drawn_from_[y] + 1);
+        std::fill_n(image_.pixels.begin() + static_cast<std::ptrdiff_t>(from), count, background_[y]);
+        std::fill_n(depth_.begin() + static_cast<std::ptrdiff_t>(from), count, std::numeric_limits<double>::infinity());
+        std::fill_n(covered_.begin() + static_cast<std::ptrdiff_t>(from), count, 0);
+        drawn_from_[y] = size_;
+        drawn_to_[y] = -1;
     }
-    std::fill(depth_.begin(), depth_.end(), std::numeric_limits<double>::infinity());
-    std::fill(covered_.begin(), covered_.end(), 0);
     std::fill(tile_drawn_.begin(), tile_drawn_.end(), 0);
     std::fill(tile_far_.begin(), tile_far_.end(), -std::numeric_limits<double>::infinity());
     std::fill(tile_stale_.begin(), tile_stale_.end(), 0);
     labels_.clear();
+}
+
+void Canvas::mark_drawn(int y, int from, int to) {
+    const auto row = static_cast<size_t>(y);
+    drawn_from_[row] = std::min(drawn_from_[row], from);
+    drawn_to_[row] = std::max(drawn_to_[row], to);
+}
+
+void Canvas::put(int x, int y, Rgb colour) {
+    if (!image_.inside(x, y)) return;
+    image_.at(x, y) = colour;
+    mark_drawn(y, x, x);
 }
 
 bool Canvas::to_screen(const Triangle& t, double light_weight, Rgb tint, double tint_amount, Screen& s) const {
@@ -105,6 +128,7 @@ void Canvas::fill_bounding_box(const Screen& s) {
             image_.at(x, y) = s.colour;
         }
     }
+    for (int y = s.y0; y <= s.y1; ++y) mark_drawn(y, s.x0, s.x1);
     refresh_tiles(s.x0, s.x1, s.y0, s.y1);
 }
 
@@ -190,6 +214,7 @@ void Canvas::fill_covered_tiles(const Screen& s) {
     // Pixels from x = from to to of row y, in one tile, as fill_bounding_box
     // draws them.
     auto shade_pixels = [&](int y, int from, int to, size_t tile) {
+        mark_drawn(y, from, to);
         const double py = y + 0.5;
         const double ay = a.y - py, by = b.y - py, cy = c.y - py;
         const size_t row = static_cast<size_t>(y) * static_cast<size_t>(size_);
@@ -333,18 +358,17 @@ void Canvas::refresh_tiles(int x0, int x1, int y0, int y1) {
 }
 
 void Canvas::outline() {
-    // A drawn pixel is on the border when a neighbour is not drawn or off the canvas.
+    // A drawn pixel is on the border when a neighbour is not drawn or off
+    // the canvas. Darkening changes no pixel's drawn state, so one pass does.
     const auto side = static_cast<size_t>(size_);
-    std::vector<uint8_t> edge(covered_.size(), 0);
     for (size_t y = 0; y < side; ++y)
-        for (size_t x = 0; x < side; ++x) {
-            const size_t i = y * side + x;
+        for (int x = drawn_from_[y]; x <= drawn_to_[y]; ++x) {
+            const size_t i = y * side + static_cast<size_t>(x);
             if (!covered_[i]) continue;
-            edge[i] = x == 0 || x == side - 1 || y == 0 || y == side - 1 || !covered_[i - 1] || !covered_[i + 1] ||
-                      !covered_[i - side] || !covered_[i + side];
+            if (x == 0 || x == size_ - 1 || y == 0 || y == side - 1 || !covered_[i - 1] || !covered_[i + 1] ||
+                !covered_[i - side] || !covered_[i + side])
+                image_.pixels[i] = mix(image_.pixels[i], {}, 0.55);
         }
-    for (size_t i = 0; i < edge.size(); ++i)
-        if (edge[i]) image_.pixels[i] = mix(image_.pixels[i], {}, 0.55);
 }
 
 void Canvas::line(V3 a, V3 b, Rgb colour, double width) {
@@ -358,7 +382,7 @@ void Canvas::line(V3 a, V3 b, Rgb colour, double width) {
         if (!(fx > -size_ && fx < 2.0 * size_ && fy > -size_ && fy < 2.0 * size_)) continue;
         const int x = static_cast<int>(fx), y = static_cast<int>(fy);
         for (int dy = -r; dy < std::max(1, r); ++dy)
-            for (int dx = -r; dx < std::max(1, r); ++dx) image_.put(x + dx, y + dy, colour);
+            for (int dx = -r; dx < std::max(1, r); ++dx) put(x + dx, y + dy, colour);
     }
 }
 
@@ -380,7 +404,7 @@ void Canvas::axes() {
                 for (int dx = -3 * SS; dx <= 3 * SS; ++dx) {
                     const double d = std::hypot(dx, dy);
                     if (toward ? d <= 2.5 * SS : (d <= 3 * SS && d >= 2 * SS))
-                        image_.put(static_cast<int>(origin.x) + dx, static_cast<int>(origin.y) + dy, item.colour);
+                        put(static_cast<int>(origin.x) + dx, static_cast<int>(origin.y) + dy, item.colour);
                 }
             labels_.push_back({origin.x / SS + 6, origin.y / SS - 12, item.label, item.colour});
             continue;
@@ -392,8 +416,26 @@ void Canvas::axes() {
 }
 
 void Canvas::blit(Image& out, int x0, int y0) const {
-    for (int y = 0; y < PANEL; ++y)
+    for (int y = 0; y < PANEL; ++y) {
+        // The columns drawn in this row's SS rows; a block outside them is
+        // the background, averaged once for the row (in the same order).
+        int from = size_, to = -1;
+        Rgb background{};
+        for (int dy = 0; dy < SS; ++dy) {
+            const auto row = static_cast<size_t>(y * SS + dy);
+            from = std::min(from, drawn_from_[row]);
+            to = std::max(to, drawn_to_[row]);
+            for (int dx = 0; dx < SS; ++dx) {
+                const Rgb c = background_[row];
+                background = {background.r + c.r, background.g + c.g, background.b + c.b};
+            }
+        }
+        background = {background.r / (SS * SS), background.g / (SS * SS), background.b / (SS * SS)};
         for (int x = 0; x < PANEL; ++x) {
+            if (x * SS + SS - 1 < from || x * SS > to) {
+                out.put(x0 + x, y0 + y, background);
+                continue;
+            }
             Rgb sum{};
             for (int dy = 0; dy < SS; ++dy)
                 for (int dx = 0; dx < SS; ++dx) {
@@ -403,6 +445,7 @@ void Canvas::blit(Image& out, int x0, int y0) const {
                 }
             out.put(x0 + x, y0 + y, {sum.r / (SS * SS), sum.g / (SS * SS), sum.b / (SS * SS)});
         }
+    }
     for (const Label& l : labels_) draw_text(out, x0 + static_cast<int>(l.x), y0 + static_cast<int>(l.y), l.text, l.colour);
 }
 

@@ -167,6 +167,11 @@ private:
     double find_tile_far(size_t t);
     void refresh_tiles(int x0, int x1, int y0, int y1);
 
+    // Notes that row y was drawn on from column `from` to `to`.
+    void mark_drawn(int y, int from, int to);
+    // One pixel of a line or the axis cross, where it is on the canvas.
+    void put(int x, int y, Rgb colour);
+
     // A screen coordinate clamped into the canvas before it becomes an int.
     int pixel(double v) const { return static_cast<int>(std::clamp(v, 0.0, size_ - 1.0)); }
 
@@ -180,6 +185,11 @@ private:
     int size_;
     double scale_ = 1;
     Image image_;
+    // The background colour of each row, and the columns of each row drawn
+    // on since the panel started (none while from > to): what start() must
+    // clear, outline() look at and blit() average.
+    std::vector<Rgb> background_;
+    std::vector<int> drawn_from_, drawn_to_;
     std::vector<double> depth_;
     std::vector<uint8_t> covered_;
     // Per tile of TILE x TILE pixels: which of its pixels are drawn (bit

@@ -215,11 +215,9 @@ namespace pv = pofinfo::preview;
 
 // A canvas whose projection leaves model points where they are: screen x
 // and y are the model's x and y (up is down the screen), depth is z.
-pv::Canvas flat_canvas() {
-    const pv::View view{"test", {0, 0, 1}, {1, 0, 0}, {0, -1, 0}};
-    const double half = pv::PANEL * pv::SS * 0.5;
-    return pv::Canvas(view, pv::Frame{{half, half, 0}, half - 14.0 * pv::SS});
-}
+const pv::View flat_view{"test", {0, 0, 1}, {1, 0, 0}, {0, -1, 0}};
+const pv::Frame flat_frame{{pv::PANEL * pv::SS * 0.5, pv::PANEL * pv::SS * 0.5, 0}, pv::PANEL * pv::SS * 0.5 - 14.0 * pv::SS};
+pv::Canvas flat_canvas() { return pv::Canvas(flat_view, flat_frame); }
 
 constexpr double SIDE = pv::PANEL * pv::SS; // the canvas's side in pixels
 
@@ -389,4 +387,27 @@ TEST(PreviewRaster, DrawsWhatThePlainLoopDraws) {
         }
         EXPECT_EQ(first_difference(fast, plain), "") << c.name;
     }
+}
+
+// One canvas serves every panel in turn: started again, it clears what the
+// last panel drew (the picture, the depths, the tiles, the outline's view of
+// what is drawn) and draws and blits as a new canvas does.
+TEST(PreviewRaster, ACanvasStartedAgainDrawsAsANewOne) {
+    pv::Canvas reused = flat_canvas(), fresh = flat_canvas();
+    for (const pv::Triangle& t : strips_through_the_centre()) reused.triangle(t);
+    reused.outline();
+    reused.axes();
+    reused.start(flat_view, flat_frame);
+    for (pv::Canvas* c : {&reused, &fresh}) {
+        for (const pv::Triangle& t : edges_through_pixel_centres()) c->triangle(t);
+        c->outline();
+        c->axes();
+        c->line({10, 600, 0}, {630, 20, 0}, {1, 0, 0}, 3);
+        c->line({2, 2, 0}, {15, 17, 0}, {0, 1, 0}); // alone in its rows, so it ends what they draw
+    }
+    EXPECT_EQ(first_difference(reused, fresh), "");
+    pv::Image a(pv::PANEL, pv::PANEL, {}), b(pv::PANEL, pv::PANEL, {});
+    reused.blit(a, 0, 0);
+    fresh.blit(b, 0, 0);
+    EXPECT_TRUE(pv::rgb_bytes(a) == pv::rgb_bytes(b)) << "the blitted panels differ";
 }
