@@ -27,14 +27,15 @@ namespace {
     std::abort();
 }
 
-// Drawing a preview under the sanitizers costs as much as a few thousand
-// other runs, whatever the model, so it is drawn for one accepted file in
-// PREVIEW_SHARE: the first one, then every PREVIEW_SHARE-th. Counting runs
-// rather than hashing the bytes matters: a corpus file whose hash picked it
-// is mutated into the same bytes again and again (shuffling a run of zeros,
+// A preview under the sanitizers costs about as much as seventeen other
+// runs (its six panels are drawn whatever the model), so it is drawn for one
+// accepted file in PREVIEW_SHARE: the first one, then every PREVIEW_SHARE-th,
+// which costs the campaign about a tenth of its rate. Counting runs rather
+// than hashing the bytes matters: a corpus file whose hash picked it is
+// mutated into the same bytes again and again (shuffling a run of zeros,
 // say), and was drawn in almost half of all the time. A file given alone,
 // as when a finding is replayed, is always drawn.
-constexpr uint32_t PREVIEW_SHARE = 16384;
+constexpr uint32_t PREVIEW_SHARE = 64;
 
 // An accepted model is identical to itself, and is compared with the one
 // accepted before it.

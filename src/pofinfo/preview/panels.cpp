@@ -95,10 +95,12 @@ std::vector<uint8_t> render_preview(const Model& m) {
         draw_text(img, o[0] + 5, o[1] + 5, fit_text(text, PANEL - 10), text_colour);
     };
 
-    // Panels 0, 1, 2, 3 and 5: the model; panel 4: the shield.
+    // Panels 0, 1, 2, 3 and 5: the model; panel 4: the shield. One canvas
+    // serves them all in turn.
+    Canvas canvas(views[0], frame);
     const int model_panels[] = {0, 1, 2, 3, 5};
     for (size_t v = 0; v < 5; ++v) {
-        Canvas canvas(views[v], frame);
+        canvas.start(views[v], frame);
         for (const Triangle& t : triangles) canvas.triangle(t);
         canvas.outline();
         canvas.axes();
@@ -113,7 +115,7 @@ std::vector<uint8_t> render_preview(const Model& m) {
         const auto o = panel_origin(4);
         if (!m.shield) {
             caption(4, "shield: none");
-            Canvas canvas(views[3], frame);
+            canvas.start(views[3], frame);
             canvas.blit(img, o[0], o[1] + CAPTION_H);
             draw_text(img, o[0] + 10, o[1] + CAPTION_H + 10, "this model has no shield", dim_text);
         } else {
@@ -122,7 +124,7 @@ std::vector<uint8_t> render_preview(const Model& m) {
             for (const auto& v : sh.vertices)
                 if (finite(v3(v))) all.push_back(v3(v));
             const Frame shield_frame = frame_of(all);
-            Canvas canvas(views[3], shield_frame);
+            canvas.start(views[3], shield_frame);
             // The model in pale grey inside, the shield's edges over it:
             // front edges bright, back edges dim, open edges red.
             for (const Triangle& t : triangles) canvas.triangle(t, 0.6, bytes_rgb(120, 126, 136), 0.75);

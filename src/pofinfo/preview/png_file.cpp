@@ -15,7 +15,14 @@ namespace pofinfo::preview {
 // The picture as rows of 8-bit red, green and blue.
 std::vector<uint8_t> rgb_bytes(const Image& img) {
     std::vector<uint8_t> rgb(img.pixels.size() * 3);
-    auto byte = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    // Rounds half away from zero, as std::lround does, without its call per
+    // channel: t - whole is exact, and a value that is no number becomes 0.
+    auto byte = [](double v) {
+        const double t = std::clamp(v, 0.0, 1.0) * 255.0;
+        if (!(t >= 0)) return uint8_t{0};
+        const auto whole = static_cast<uint8_t>(t);
+        return static_cast<uint8_t>(whole + (t - whole >= 0.5 ? 1 : 0));
+    };
     for (size_t i = 0; i < img.pixels.size(); ++i) {
         rgb[3 * i] = byte(img.pixels[i].r);
         rgb[3 * i + 1] = byte(img.pixels[i].g);

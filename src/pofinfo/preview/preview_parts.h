@@ -26,6 +26,7 @@ constexpr int SS = 2;           // supersampling factor of the views
 constexpr int LEGEND_ROW = 14;  // one legend line
 constexpr int LEGEND_COLUMNS = 4;
 constexpr int COLUMNS = 3;
+constexpr int TILE = 8;         // side of the canvas's depth tiles, in supersampled pixels: 64 bits
 
 // The projection works in doubles; file points come in as kf::vec3.
 struct V3 {
@@ -105,6 +106,8 @@ Frame frame_of(const std::vector<V3>& points);
 class Canvas {
 public:
     Canvas(const View& view, const Frame& frame);
+    // Starts a new panel on this canvas, reusing its memory.
+    void start(const View& view, const Frame& frame);
 
     // Screen position (x, y) and depth of a model point.
     V3 project(V3 p) const {
@@ -112,8 +115,18 @@ public:
         return {size_ * 0.5 + dot(q, view_.right) * scale_, size_ * 0.5 - dot(q, view_.up) * scale_, dot(q, view_.dir)};
     }
 
-    // A shaded triangle, depth tested against what is drawn.
+    // A shaded triangle, depth tested against what is drawn. A pixel is
+    // covered when its centre (x + 0.5, y + 0.5) has all three edge functions
+    // at least 0 (with the sign of the triangle's area); its depth is
+    // interpolated from them, and a depth at or behind the one drawn is
+    // skipped, so of equal depths the first triangle drawn stays. Only the
+    // pixels near the triangle are visited, and an 8 x 8 tile whose drawn
+    // depths all lie in front of the triangle is skipped whole.
     void triangle(const Triangle& t, double light_weight = 1.0, Rgb tint = {}, double tint_amount = 0);
+    // The same picture and depths drawn the plain way: every pixel of the
+    // triangle's bounding box tested. What triangle() is checked against,
+    // and how it draws a triangle whose screen position is not finite.
+    void triangle_every_pixel(const Triangle& t, double light_weight = 1.0, Rgb tint = {}, double tint_amount = 0);
     // Darkens the pixels on the border of the drawn shape, so the silhouette
     // stands out against the background.
     void outline();
@@ -125,6 +138,9 @@ public:
     void blit(Image& out, int x0, int y0) const;
 
     const View& view() const { return view_; }
+    // The supersampled picture and depths drawn so far (for the tests).
+    const Image& image() const { return image_; }
+    const std::vector<double>& depths() const { return depth_; }
 
 private:
     struct Label {
@@ -132,6 +148,29 @@ private:
         std::string text;
         Rgb colour;
     };
+
+    // A triangle on the screen: its corners projected, its area (twice the
+    // signed area, the sum of the three edge functions), its shaded colour
+    // and its bounding box of pixels, clamped to the canvas.
+    struct Screen {
+        V3 a, b, c;
+        double area;
+        Rgb colour;
+        int x0, x1, y0, y1;
+    };
+    // False when the triangle is too small to draw.
+    bool to_screen(const Triangle& t, double light_weight, Rgb tint, double tint_amount, Screen& s) const;
+    void fill_bounding_box(const Screen& s);
+    void fill_covered_tiles(const Screen& s);
+    // Finds the farthest depth drawn in tile t again (infinity where a pixel
+    // holds no number), after a write may have brought it nearer.
+    double find_tile_far(size_t t);
+    void refresh_tiles(int x0, int x1, int y0, int y1);
+
+    // Notes that row y was drawn on from column `from` to `to`.
+    void mark_drawn(int y, int from, int to);
+    // One pixel of a line or the axis cross, where it is on the canvas.
+    void put(int x, int y, Rgb colour);
 
     // A screen coordinate clamped into the canvas before it becomes an int.
     int pixel(double v) const { return static_cast<int>(std::clamp(v, 0.0, size_ - 1.0)); }
@@ -146,8 +185,20 @@ private:
     int size_;
     double scale_ = 1;
     Image image_;
+    // The background colour of each row, and the columns of each row drawn
+    // on since the panel started (none while from > to): what start() must
+    // clear, outline() look at and blit() average.
+    std::vector<Rgb> background_;
+    std::vector<int> drawn_from_, drawn_to_;
     std::vector<double> depth_;
-    std::vector<bool> covered_;
+    std::vector<uint8_t> covered_;
+    // Per tile of TILE x TILE pixels: which of its pixels are drawn (bit
+    // 8 * row + column), a depth at or behind every drawn one, and whether a
+    // write may have brought the farthest nearer than that.
+    int tiles_ = 0;
+    std::vector<uint64_t> tile_drawn_;
+    std::vector<double> tile_far_;
+    std::vector<uint8_t> tile_stale_;
     std::vector<Label> labels_;
 };
 
