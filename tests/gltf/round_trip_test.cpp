@@ -153,7 +153,9 @@ TEST_P(RoundTrips, GltfImportOfTheExportIsTheModel) {
     const Converted c(GetParam().cob);
     ASSERT_TRUE(c.original.ok) << c.original.problem;
     const auto otherwise = carried_otherwise_by_subobject(c.original);
-    EXPECT_EQ(!otherwise.empty(), carried_otherwise_in.contains(GetParam().name));
+    const auto reason = carried_otherwise_in.find(GetParam().name);
+    EXPECT_EQ(!otherwise.empty(), reason != carried_otherwise_in.end());
+    SCOPED_TRACE(reason == carried_otherwise_in.end() ? "every triangle carried as it is" : reason->second);
     for (const char* file : {"export.glb", "export.gltf"}) {
         SCOPED_TRACE(file);
         const pofread::Model back = c.export_and_import("--gltf", file);
