@@ -1,10 +1,12 @@
 // Fuzz target: the whole conversion in memory (read, build, assemble; no
-// file is written). Whatever the bytes, the conversion must end in a model
-// that reads back as valid and holds every polygon with corners exactly
-// once, or in the one error type with a one-line message and status 1. On
-// the way, the fast corner normals and tree builder must give the same
-// bytes as their plain transcriptions.
+// file is written) of a binary COB scene, a text COB scene or a glTF file,
+// told apart by their content as keelforge --import tells them. Whatever the
+// bytes, the conversion must end in a model that reads back as valid and
+// holds every polygon with corners exactly once, or in the one error type
+// with a one-line message and status 1. On the way, the fast corner normals
+// and tree builder must give the same bytes as their plain transcriptions.
 #include "bsp/bsp.h"
+#include "cob/ascii_cob.h"
 #include "cob/reader.h"
 #include "model/model.h"
 #include "oracles/nested_normals.h"
@@ -13,6 +15,11 @@
 #include "pof/pof.h"
 #include "pofread/pofread.h"
 #include "support/files.h"
+
+#ifdef KEELFORGE_FUZZ_GLTF
+#include "gltf/gltf.h"
+#include "import/import_scene.h"
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +76,32 @@ void compare_trees(const kf::Model& model, FILE* sink) {
     }
 }
 
+// The scene in `bytes`: a COB scene by its header, binary or text; else a
+// glTF file by its content; else whatever the binary COB reader makes of it.
+void read_scene(std::span<const uint8_t> bytes, kf::Scene& scene, FILE* sink) {
+    switch (kf::classify_cob_header(bytes)) {
+    case kf::CobVariant::BINARY:
+        kf::read_cob_file(bytes, scene, sink);
+        return;
+    case kf::CobVariant::TEXT:
+        kf::read_cob_file(kf::transcode_ascii_cob(bytes), scene, sink);
+        return;
+    case kf::CobVariant::NOT_COB:
+        break;
+    }
+#ifdef KEELFORGE_FUZZ_GLTF
+    if (kf::is_gltf(bytes)) {
+        // Read as if from a folder that does not exist: a buffer or image
+        // named by a file is missing, whatever lies in the working folder.
+        kf::ImportScene imported;
+        kf::read_gltf(bytes, "/nonexistent-keelforge-fuzz/input.gltf", imported);
+        kf::build_scene_from_import(imported, 1.0, scene, sink);
+        return;
+    }
+#endif
+    kf::read_cob_file(bytes, scene, sink);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kf::Model model;
     std::vector<uint8_t> pof;
     try {
-        kf::read_cob_file(std::span<const uint8_t>(data, size), scene, sink);
+        read_scene(std::span<const uint8_t>(data, size), scene, sink);
         kf::build_model(scene, model, sink);
         pof = kf::assemble_pof(model, sink);
     } catch (const kf::Fatal& e) {

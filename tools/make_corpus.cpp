@@ -3,11 +3,16 @@
 // pofread/. Without SCENE arguments it writes the committed seeds (by default
 // into fuzz/corpus in the source tree): small binary COB scenes that between
 // them reach every chunk kind, sub-chunk, role and error path of the
-// converter, and the bundled example. With them it writes just those scenes;
-// scripts/fuzz adds the real scenes this way.
+// converter, the bundled example, and for the other formats the converter
+// reads two of the scenes as text COB scenes and as glTF files (.glb and
+// .gltf, pofinfo's export of their models). With them it writes just those
+// scenes; scripts/fuzz adds the real scenes this way.
+#include "cob/ascii_cob_writer.h"
 #include "cob/reader.h"
 #include "model/model.h"
 #include "pof/pof.h"
+#include "pofinfo/export/export.h"
+#include "pofread/pofread.h"
 #include "support/cob_builder.h"
 #include "support/files.h"
 
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -135,12 +141,14 @@ int main(int argc, char** argv) {
         fs::create_directories(folder / "pofread");
         std::vector<fs::path> given(argv + std::min(argc, 2), argv + argc);
         std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
-        if (given.empty()) {
+        const bool committed = given.empty();
+        if (committed) {
             seeds = scenes();
             given.push_back(fs::path(KEELFORGE_SOURCE_DIR) / "examples" / "ship.cob");
         }
         for (const fs::path& scene : given) seeds.emplace_back(scene.stem().string(), read_file(scene.string()));
         FILE* quiet = discard_report();
+        std::map<std::string, std::vector<uint8_t>> models;
         for (const auto& [name, bytes] : seeds) {
             write_file((folder / "convert" / (name + ".cob")).string(), bytes);
             try {
@@ -148,9 +156,25 @@ int main(int argc, char** argv) {
                 kf::read_cob_file(bytes, scene, quiet);
                 kf::Model model;
                 kf::build_model(scene, model, quiet);
-                write_file((folder / "pofread" / (name + ".pof")).string(), kf::assemble_pof(model, quiet));
+                models[name] = kf::assemble_pof(model, quiet);
+                write_file((folder / "pofread" / (name + ".pof")).string(), models[name]);
             } catch (const kf::Fatal&) {
                 // Scenes that are refused seed the converter only.
+            }
+        }
+        if (committed) {
+            // The other formats: the smallest scene and the one with every
+            // role, as text and as glTF of both kinds.
+            for (const auto& [name, bytes] : seeds) {
+                if (name != "triangle" && name != "roles") continue;
+                const std::string text = write_ascii_cob(bytes);
+                write_file((folder / "convert" / (name + "_ascii.cob")).string(),
+                           std::vector<uint8_t>(text.begin(), text.end()));
+                const pofread::Model model = pofread::parse(models.at(name));
+                for (const char* kind : {".glb", ".gltf"}) {
+                    pofinfo::ExportSummary summary;
+                    pofinfo::export_gltf(model, (folder / "convert" / (name + kind)).string(), "", summary);
+                }
             }
         }
     } catch (const std::exception& e) {

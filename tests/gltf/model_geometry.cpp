@@ -1,165 +1,120 @@
 #include "model_geometry.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <map>
+#include "pofread/hierarchy.h"
+#include "pofread/triangles.h"
+
 #include <sstream>
-#include <vector>
 
 namespace kgt {
 
+using pofinfo::diff::Fill;
+
 namespace {
 
-struct Corner {
-    std::array<double, 8> values; // position, normal, u, v
-};
-
-struct Triangle {
-    std::string look; // "texture NAME", "colour RRGGBB", or "" for any
-    bool textured = false;
-    std::array<Corner, 3> corners;
-    double key = 0; // the centroid's x, to find candidates
-};
-
-std::string look_of(const pofread::Model& m, const pofread::Polygon& p, bool& textured) {
-    textured = p.kind == kf::POLY_TMAPPED;
-    if (!textured) {
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "colour %06x", static_cast<unsigned>(p.color_or_texture) & 0xffffff);
-        return colour;
-    }
+Fill fill_of(const pofread::Model& m, const pofread::Polygon& p, TextureNumbers& numbers) {
+    if (p.kind != kf::POLY_TMAPPED) return {Fill::COLOUR, p.color_or_texture};
     const auto t = static_cast<size_t>(p.color_or_texture);
-    return p.color_or_texture >= 0 && t < m.textures.size() ? "texture " + m.textures[t] : "";
+    if (p.color_or_texture < 0 || t >= m.textures.size() || m.textures[t].empty())
+        return {Fill::NUMBERED_TEXTURE, p.color_or_texture};
+    const auto [at, added] = numbers.emplace(m.textures[t], static_cast<int32_t>(numbers.size()));
+    return {Fill::NAMED_TEXTURE, at->second};
 }
 
-std::vector<Triangle> subobject_triangles(const pofread::Model& m, const pofread::Subobject& s) {
-    std::vector<Triangle> out;
-    for (const pofread::Polygon& p : s.polygons)
-        for (size_t k = 1; k + 1 < p.corners.size(); ++k) {
-            Triangle t;
-            t.look = look_of(m, p, t.textured);
-            const size_t at[3] = {0, k, k + 1};
-            for (size_t c = 0; c < 3; ++c) {
-                const pofread::Corner& corner = p.corners[at[c]];
-                const kf::vec3 v = s.vertices[corner.vertex], n = s.normals[corner.normal];
-                t.corners[c].values = {v.x, v.y, v.z, n.x, n.y, n.z, corner.u, corner.v};
-                t.key += v.x / 3.0;
-            }
+std::vector<ShownTriangle> detail0_triangles(const pofread::Model& m, TextureNumbers& numbers) {
+    const pofread::Hierarchy h = pofread::build_hierarchy(m);
+    std::vector<ShownTriangle> out;
+    for (size_t i = 0; i < m.subobjects.size(); ++i) {
+        if (!pofread::in_detail0(h, i)) continue;
+        const pofread::ModelPoint o = h.offset[i];
+        for (ShownTriangle t : subobject_triangles(m, i, numbers)) {
+            for (auto& c : t.corner)
+                c.point = {static_cast<float>(c.point.x + o.x), static_cast<float>(c.point.y + o.y),
+                           static_cast<float>(c.point.z + o.z)};
             out.push_back(t);
         }
-    return out;
-}
-
-std::vector<Triangle> shield_triangles(const pofread::Shield& shield) {
-    std::vector<Triangle> out;
-    for (const pofread::ShieldFace& f : shield.faces) {
-        Triangle t;
-        for (size_t c = 0; c < 3; ++c) {
-            const kf::vec3 v = shield.vertices[static_cast<size_t>(f.vertex[c])];
-            t.corners[c].values = {v.x, v.y, v.z, 0, 0, 0, 0, 0};
-            t.key += v.x / 3.0;
-        }
-        out.push_back(t);
     }
     return out;
 }
 
-// Texture coordinates count where both corners have them.
-bool near(const Corner& a, const Corner& b, size_t values, double tolerance) {
-    for (size_t k = 0; k < values; ++k)
-        if (!(std::abs(a.values[k] - b.values[k]) <= tolerance)) return false;
-    return true;
+// The triangle at its points only: one fill, no normals, no texture
+// coordinates.
+ShownTriangle points_of(ShownTriangle t) {
+    t.fill = {};
+    for (auto& c : t.corner) c = {c.point, {}, 0.0f, 0.0f};
+    return t;
 }
 
-// The same triangle, the same way round: the corners may start anywhere.
-bool same(const Triangle& a, const Triangle& b, double tolerance) {
-    if (!a.look.empty() && a.look != b.look) return false;
-    const size_t values = a.textured && b.textured ? 8 : 6;
-    for (size_t r = 0; r < 3; ++r)
-        if (near(a.corners[0], b.corners[r], values, tolerance) &&
-            near(a.corners[1], b.corners[(r + 1) % 3], values, tolerance) &&
-            near(a.corners[2], b.corners[(r + 2) % 3], values, tolerance))
-            return true;
-    return false;
-}
-
-std::string describe(const Triangle& t) {
+std::string describe(const ShownTriangle& t, const TextureNumbers& numbers) {
     std::ostringstream out;
-    out << "triangle [" << (t.look.empty() ? "any look" : t.look) << "]";
-    for (const Corner& c : t.corners) out << " (" << c.values[0] << ", " << c.values[1] << ", " << c.values[2] << ")";
-    return out.str();
-}
-
-// Each triangle of `a` matched to one of `b`, found among those whose
-// centroid's x is near.
-std::string compare_triangles(std::vector<Triangle> a, std::vector<Triangle> b, double tolerance) {
-    if (a.size() != b.size())
-        return std::to_string(a.size()) + " triangles against " + std::to_string(b.size());
-    auto by_key = [](const Triangle& x, const Triangle& y) { return x.key < y.key; };
-    std::sort(b.begin(), b.end(), by_key);
-    std::vector<bool> used(b.size(), false);
-    for (const Triangle& t : a) {
-        Triangle low = t, high = t;
-        low.key -= tolerance;
-        high.key += tolerance;
-        const auto first = std::lower_bound(b.begin(), b.end(), low, by_key);
-        const auto last = std::upper_bound(b.begin(), b.end(), high, by_key);
-        bool found = false;
-        for (auto it = first; it != last && !found; ++it) {
-            const auto i = static_cast<size_t>(it - b.begin());
-            if (!used[i] && same(t, *it, tolerance)) used[i] = found = true;
-        }
-        if (!found) return describe(t) + " has no match";
+    switch (t.fill.kind) {
+    case Fill::NAMED_TEXTURE:
+        for (const auto& [name, number] : numbers)
+            if (number == t.fill.value) out << "texture \"" << name << "\"";
+        break;
+    case Fill::NUMBERED_TEXTURE:
+        out << "texture " << t.fill.value;
+        break;
+    default:
+        out << "colour " << std::hex << t.fill.value << std::dec;
     }
-    return "";
-}
-
-std::string parent_name(const pofread::Model& m, const pofread::Subobject& s) {
-    for (const pofread::Subobject& p : m.subobjects)
-        if (p.number == s.parent) return p.name;
-    return "(none)";
-}
-
-// The subobject's place in the header's detail list, -1 when it has none.
-long detail_level(const pofread::Model& m, const pofread::Subobject& s) {
-    const auto it = std::find(m.header.detail.begin(), m.header.detail.end(), s.number);
-    return it == m.header.detail.end() ? -1 : it - m.header.detail.begin();
-}
-
-bool is_debris(const pofread::Model& m, const pofread::Subobject& s) {
-    return std::find(m.header.debris.begin(), m.header.debris.end(), s.number) != m.header.debris.end();
+    out << ":";
+    for (const auto& c : t.corner)
+        out << " (" << c.point.x << ", " << c.point.y << ", " << c.point.z << ") normal (" << c.normal.x << ", "
+            << c.normal.y << ", " << c.normal.z << ") uv (" << c.u << ", " << c.v << ")";
+    return out.str();
 }
 
 } // namespace
 
-std::string compare_geometry(const pofread::Model& a, const pofread::Model& b, double tolerance) {
-    if (a.subobjects.size() != b.subobjects.size())
-        return std::to_string(a.subobjects.size()) + " subobjects against " + std::to_string(b.subobjects.size());
-    std::multimap<std::string, const pofread::Subobject*> in_b;
-    for (const pofread::Subobject& s : b.subobjects) in_b.emplace(s.name, &s);
-    for (const pofread::Subobject& s : a.subobjects) {
-        const auto found = in_b.find(s.name);
-        if (found == in_b.end()) return "subobject \"" + s.name + "\" is missing";
-        const pofread::Subobject& t = *found->second;
-        in_b.erase(found);
-        const std::string where = "subobject \"" + s.name + "\": ";
-        if (parent_name(a, s) != parent_name(b, t))
-            return where + "parent " + parent_name(a, s) + " against " + parent_name(b, t);
-        const kf::vec3 o = s.offset, p = t.offset;
-        if (!(std::abs(o.x - p.x) <= tolerance && std::abs(o.y - p.y) <= tolerance && std::abs(o.z - p.z) <= tolerance))
-            return where + "its offset differs";
-        if (detail_level(a, s) != detail_level(b, t)) return where + "its detail level differs";
-        if (is_debris(a, s) != is_debris(b, t)) return where + "its debris role differs";
-        const std::string triangles = compare_triangles(subobject_triangles(a, s), subobject_triangles(b, t), tolerance);
-        if (!triangles.empty()) return where + triangles;
+std::vector<ShownTriangle> subobject_triangles(const pofread::Model& m, size_t i, TextureNumbers& numbers) {
+    const pofread::Subobject& s = m.subobjects[i];
+    std::vector<ShownTriangle> out;
+    for (const pofread::Polygon& p : s.polygons) {
+        const bool mapped = p.kind == kf::POLY_TMAPPED;
+        for (const pofread::FanTriangle& f : pofread::fan_triangles(p.corners.size())) {
+            ShownTriangle t{fill_of(m, p, numbers), {}};
+            for (size_t k = 0; k < 3; ++k) {
+                const pofread::Corner& c = p.corners[f.corner[k]];
+                t.corner[k] = {s.vertices[c.vertex], s.normals[c.normal], mapped ? c.u : 0.0f, mapped ? c.v : 0.0f};
+            }
+            out.push_back(t);
+        }
     }
-    if (a.shield.has_value() != b.shield.has_value()) return "one model has a shield, the other not";
-    if (a.shield) {
-        const std::string triangles = compare_triangles(shield_triangles(*a.shield), shield_triangles(*b.shield), tolerance);
-        if (!triangles.empty()) return "shield: " + triangles;
-    }
-    return "";
+    return out;
+}
+
+bool carried_otherwise(const ShownTriangle& t) {
+    if (t.fill.kind == Fill::NUMBERED_TEXTURE) return true;
+    for (const auto& c : t.corner)
+        if (c.normal.x == 0 && c.normal.y == 0 && c.normal.z == 0) return true;
+    return false;
+}
+
+std::string compare_detail0(const pofread::Model& a, const pofread::Model& b, double tolerance) {
+    TextureNumbers numbers;
+    std::vector<ShownTriangle> kept, otherwise;
+    for (const ShownTriangle& t : detail0_triangles(a, numbers)) (carried_otherwise(t) ? otherwise : kept).push_back(t);
+    const std::vector<ShownTriangle> back = detail0_triangles(b, numbers);
+    // The triangles carried as they are first; those of `b` left over then
+    // pair with the others by their points.
+    const pofinfo::diff::Unmatched alone = pofinfo::diff::match_triangles(kept, back, tolerance);
+    std::vector<ShownTriangle> otherwise_points, left_points;
+    for (const ShownTriangle& t : otherwise) otherwise_points.push_back(points_of(t));
+    for (size_t k : alone.b) left_points.push_back(points_of(back[k]));
+    const pofinfo::diff::Unmatched alone_points = pofinfo::diff::match_triangles(otherwise_points, left_points, tolerance);
+    if (alone.a.empty() && alone_points.a.empty() && alone_points.b.empty()) return "";
+
+    std::vector<const ShownTriangle*> only_a, only_b;
+    for (size_t k : alone.a) only_a.push_back(&kept[k]);
+    for (size_t k : alone_points.a) only_a.push_back(&otherwise[k]);
+    for (size_t k : alone_points.b) only_b.push_back(&back[alone.b[k]]);
+    std::ostringstream out;
+    out << kept.size() + otherwise.size() << " triangles against " << back.size() << ": " << only_a.size()
+        << " only in the first, " << only_b.size() << " only in the second";
+    constexpr size_t SHOWN = 3;
+    for (size_t k = 0; k < only_a.size() && k < SHOWN; ++k) out << "\n  only in the first: " << describe(*only_a[k], numbers);
+    for (size_t k = 0; k < only_b.size() && k < SHOWN; ++k) out << "\n  only in the second: " << describe(*only_b[k], numbers);
+    return out.str();
 }
 
 } // namespace kgt

@@ -5,6 +5,8 @@
 #include "gltf_builder.h"
 
 #include "gltf/gltf.h"
+#include "model/model.h"
+#include "oracles/nested_normals.h"
 #include "support/files.h"
 #include "support/tiny_images.h"
 
@@ -484,4 +486,24 @@ TEST(Files, IsGltfTellsByContent) {
     EXPECT_FALSE(kf::is_gltf(bytes_of("{\"asset")));
     EXPECT_FALSE(kf::is_gltf(bytes_of("")));
     EXPECT_FALSE(kf::is_gltf(bytes_of("glT")));
+}
+
+TEST(Reader, FileNormalsReachTheModelAsTheNestedSearchGivesThem) {
+    // Found by the convert fuzzer on pofinfo's export of a scene: the nested
+    // search, which the builder's corner normals are checked against, took
+    // the face's normal where the file gives its own. Two triangles sharing
+    // an edge, each corner with a normal of its own, none the face's.
+    GltfFile g;
+    const Json p = triangles(g, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3},
+                             {0.6f, 0, 0.8f, 0, 0.6f, 0.8f, -0.6f, 0, 0.8f, 0, -0.6f, 0.8f});
+    one_node(g, g.add("meshes", {{"name", "m"}, {"primitives", {p}}}));
+    const Read r = read(g.glb(), "scene.glb");
+    ASSERT_EQ(r.error, "");
+    kf::Model model;
+    kf::build_model(r.scene, model, kft::discard_report());
+    kf::Model nested = model;
+    kfo::nested_corner_normals(nested);
+    EXPECT_EQ(kfo::normals_difference(model, nested), "");
+    ASSERT_EQ(model.n_normals(), 6u);
+    for (const kf::vec3& n : model.model_normal) EXPECT_NEAR(std::abs(n.z), 0.8f, 1e-6);
 }

@@ -25,14 +25,16 @@ void nested_corner_normals(kf::Model& m) {
             for (uint32_t c = 0; c < poly.n_points; ++c) {
                 if (m.slot_vertex(poly, c) != k) continue;
                 kf::vec3 normal;
-                if (poly.facet != SMOOTH) {
+                if (poly.given_normals) {
+                    normal = m.given_normal[poly.first_corner + c];
+                } else if (poly.facet != SMOOTH) {
                     normal = poly.normal;
                 } else {
                     double sx = 0.0, sy = 0.0, sz = 0.0;
                     uint32_t count = 0;
                     for (uint32_t q = 0; q < m.Pcount(); ++q) {
                         const kf::ModelPoly& other = m.model_poly[q];
-                        if (other.facet != SMOOTH) continue;
+                        if (other.facet != SMOOTH || other.given_normals) continue;
                         for (uint32_t j = 0; j < other.n_points; ++j) {
                             if (m.slot_vertex(other, j) != k) continue;
                             sx += static_cast<double>(other.normal.x);
