@@ -7,7 +7,7 @@
 // reads two of the scenes as text COB scenes and as glTF files (.glb and
 // .gltf, pofinfo's export of their models). With them it writes just those
 // scenes; scripts/fuzz adds the real scenes this way.
-#include "cob/ascii_cob_writer.h"
+#include "support/ascii_cob_writer.h"
 #include "cob/reader.h"
 #include "model/model.h"
 #include "pof/pof.h"
