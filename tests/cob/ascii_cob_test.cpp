@@ -151,6 +151,20 @@ Face verts 3 flags 0 mat 65535
 DrawFlags 0
 )";
 
+// A group at (1.5, -2, 3), the parent of the object above.
+const char* const wing_group_text = R"(Grou V0.01 Id 7 Parent 0 Size 00000252
+Name Wing
+center 1.5 -2 3
+x axis 1 0 0
+y axis 0 1 0
+z axis 0 0 1
+Transform
+1 0 0 1.5
+0 1 0 -2
+0 0 1 3
+0 0 0 1
+)";
+
 const char* const end_text = "END  V0.01 Id 9 Parent 0 Size        0";
 
 std::vector<uint8_t> with_end(CobBuilder& b) { return chunk(b, "END ", {}, 9).bytes(); }
@@ -189,18 +203,7 @@ const SceneCase scene_cases[] = {
          chunk(b, "PolH", polh_data(quad_and_triangle()), 1);
          return with_end(b);
      }},
-    {"GroupAndItsObject", std::string(R"(Grou V0.01 Id 7 Parent 0 Size 00000252
-Name Wing
-center 1.5 -2 3
-x axis 1 0 0
-y axis 0 1 0
-z axis 0 0 1
-Transform
-1 0 0 1.5
-0 1 0 -2
-0 0 1 3
-0 0 0 1
-)") + quad_and_triangle_text + end_text,
+    {"GroupAndItsObject", std::string(wing_group_text) + quad_and_triangle_text + end_text,
      [] {
          CobBuilder b;
          chunk(b, "Grou", grou_data("Wing", {1.5f, -2, 3}), 7);
@@ -547,18 +550,7 @@ TEST(AsciiScene, ChunkHeadersKeepTheirVersionsIdsAndParents) {
 // The reader reads a transcoded scene with its own rules and report: a
 // group, its object, a skipped chunk and a textured material.
 TEST(AsciiScene, ReadsWithTheBinaryReadersReport) {
-    const std::string text = R"(Grou V0.01 Id 7 Parent 0 Size 00000252
-Name Wing
-center 1.5 -2 3
-x axis 1 0 0
-y axis 0 1 0
-z axis 0 0 1
-Transform
-1 0 0 1.5
-0 1 0 -2
-0 0 1 3
-0 0 0 1
-)" + std::string(quad_and_triangle_text) + R"(Mat1 V0.01 Id 5 Parent 1 Size 00000089
+    const std::string text = std::string(wing_group_text) + quad_and_triangle_text + R"(Mat1 V0.01 Id 5 Parent 1 Size 00000089
 mat# 3
 shader: phong  facet: smooth
 rgb 0.8,0.8,0.8
