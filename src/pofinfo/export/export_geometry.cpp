@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace pofinfo::exporting {
@@ -60,12 +59,6 @@ struct PrimitiveBuilder {
         primitive->indices.insert(primitive->indices.end(), {ia, ic, ib});
     }
 };
-
-std::string subobject_problem(const pofread::Subobject& s, const std::string& what) {
-    char head[64];
-    std::snprintf(head, sizeof head, "subobject %d ", s.number);
-    return head + ("\"" + s.name + "\": ") + what;
-}
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // Where each subobject's node hangs and which scene holds it.
 #include "pofinfo/export/export_parts.h"
+#include "pofinfo/present/present.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace pofinfo::exporting {
 
@@ -15,6 +15,10 @@ std::vector<size_t> roots_of(const std::vector<pofread::Piece>& pieces) {
 }
 
 } // namespace
+
+std::string subobject_problem(const pofread::Subobject& s, const std::string& what) {
+    return "subobject " + std::to_string(s.number) + " \"" + clean(s.name) + "\": " + what;
+}
 
 void lay_out_nodes(const pofread::Model& m, bool with_shield, Layout& layout) {
     const size_t n = m.subobjects.size();
@@ -33,9 +37,7 @@ void lay_out_nodes(const pofread::Model& m, bool with_shield, Layout& layout) {
         }
         const kf::vec3 t = layout.translation[i];
         if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z)) {
-            char what[64];
-            std::snprintf(what, sizeof what, "subobject %d ", s.number);
-            throw kf::Fatal(what + ("\"" + s.name + "\": its offset is not a finite number"));
+            throw kf::Fatal(subobject_problem(s, "its offset is not a finite number"));
         }
     }
 

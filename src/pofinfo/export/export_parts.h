@@ -114,6 +114,11 @@ struct Mesh {
     size_t triangles = 0;
 };
 
+// Why subobject s cannot be exported: `subobject N "NAME": what`, the name
+// as the reports print it (a control byte in it, a NUL say, would cut or
+// garble the line).
+std::string subobject_problem(const pofread::Subobject& s, const std::string& what);
+
 // A subobject's polygons as fan triangles in its own frame and glTF axes,
 // one primitive per material. Each corner's normal is the point list's
 // normal, made unit length (where it has no length or is not finite: the

@@ -202,18 +202,28 @@ TEST(CliExport, FailedWriteNamesTheReason) {
 // A valid model can still hold a point that is not a number: glTF and OBJ
 // have no way to write it, so the export is refused with one line naming
 // it, status 2, and no file.
+// The refusal names the subobject as the reports do: a control byte of its
+// name, a NUL say, shown as '?' rather than cutting the line short.
 TEST(CliExport, PointThatIsNotANumberIsRefused) {
-    auto pof = small_model();
-    const pofread::Model m = pofread::parse(pof);
-    ASSERT_TRUE(m.ok);
-    const pofread::Op& points = m.subobjects.at(0).ops.at(0); // OP_DEFPOINTS: its points start at the offset it gives
-    put_i32(pof, points.offset + static_cast<size_t>(get_i32(pof, points.offset + 16)) + 4, 0x7fc00000); // point 0's y
-    ASSERT_TRUE(pofread::parse(pof).ok) << "the reader does not look at the numbers";
-    for (const char* out : {"out.glb", "out.obj"}) {
-        const PofinfoRun r = run_pofinfo({out[4] == 'g' ? "--gltf" : "--obj", out, "{file}"}, pof);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "pofinfo: cannot export to " + std::string(out) +
-                             ": subobject 0 \"wing\": point 0 is not a finite number\n");
-        EXPECT_EQ(r.files, std::vector<std::string>{"model.pof"});
+    const struct {
+        std::string name, shown;
+    } names[] = {{"wing", "wing"}, {std::string("\0\nng", 4), "??ng"}};
+    for (const auto& n : names) {
+        auto pof = small_model();
+        const pofread::Model m = pofread::parse(pof);
+        ASSERT_TRUE(m.ok);
+        const pofread::Op& points = m.subobjects.at(0).ops.at(0); // OP_DEFPOINTS: its points start at the offset it gives
+        put_i32(pof, points.offset + static_cast<size_t>(get_i32(pof, points.offset + 16)) + 4, 0x7fc00000); // point 0's y
+        const auto wing = std::search(pof.begin(), pof.end(), m.subobjects[0].name.begin(), m.subobjects[0].name.end());
+        ASSERT_NE(wing, pof.end());
+        std::copy(n.name.begin(), n.name.end(), wing);
+        ASSERT_TRUE(pofread::parse(pof).ok) << "the reader does not look at the numbers";
+        for (const char* out : {"out.glb", "out.obj"}) {
+            const PofinfoRun r = run_pofinfo({out[4] == 'g' ? "--gltf" : "--obj", out, "{file}"}, pof);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "pofinfo: cannot export to " + std::string(out) + ": subobject 0 \"" + n.shown +
+                                 "\": point 0 is not a finite number\n");
+            EXPECT_EQ(r.files, std::vector<std::string>{"model.pof"});
+        }
     }
 }
